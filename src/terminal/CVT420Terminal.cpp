@@ -1,0 +1,1004 @@
+#include "terminal/CVT420Terminal.h"
+
+#include "settings/CSettings.h"
+#include "terminal/ControlNames.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr uint8_t ESC = 0x1B;
+constexpr int kLastColumn = CScreenBuffer::kWidth - 1;
+// History is capped so that a bad "SaveLines" value cannot exhaust memory.
+constexpr int kMaxHistoryLines = 100000;
+
+int ClampHistory(int32_t lines)
+{
+    return std::clamp<int32_t>(lines, 0, kMaxHistoryLines);
+}
+
+int32_t SaturatedSum(int64_t a, int64_t b)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(a + b, INT32_MIN, INT32_MAX));
+}
+
+} // namespace
+
+// The dispatch tables: for each final, alternatives tested from left to right, each naming
+// which intermediates it accepts and the function it calls.
+struct TerminalTables {
+    using Handler = CVT420Terminal::Handler;
+    using T = CVT420Terminal;
+
+    enum class Match : uint8_t {
+        Any,        // intermediates not examined
+        None,       // no intermediate at all
+        Some,       // at least one intermediate
+        Has,        // one of `chars` is among the intermediates
+    };
+    struct Alternative {
+        Match match = Match::Any;
+        const char* chars = nullptr;
+        Handler handler = nullptr;
+    };
+    struct Row {
+        char final;
+        std::array<Alternative, 4> alternatives;
+    };
+
+    static constexpr Alternative Any(Handler h) { return {Match::Any, nullptr, h}; }
+    static constexpr Alternative None(Handler h) { return {Match::None, nullptr, h}; }
+    static constexpr Alternative Some(Handler h) { return {Match::Some, nullptr, h}; }
+    static constexpr Alternative Has(const char* chars, Handler h) { return {Match::Has, chars, h}; }
+
+    static const Row kEscapeRows[];
+    static const Row kControlRows[];
+    static const size_t kEscapeRowCount;
+    static const size_t kControlRowCount;
+
+    // Rows indexed by final byte (0x30..0x7E); nullptr where the final has no effect.
+    using Index = std::array<const Row*, 128>;
+    static Index BuildIndex(const Row* rows, size_t count)
+    {
+        Index index{};
+        for (size_t i = 0; i < count; ++i)
+            index[static_cast<uint8_t>(rows[i].final)] = &rows[i];
+        return index;
+    }
+    static const Index& EscapeIndex()
+    {
+        static const Index index = BuildIndex(kEscapeRows, kEscapeRowCount);
+        return index;
+    }
+    static const Index& ControlIndex()
+    {
+        static const Index index = BuildIndex(kControlRows, kControlRowCount);
+        return index;
+    }
+
+    static bool Matches(const Alternative& a, const CParamCollector& params)
+    {
+        switch (a.match) {
+        case Match::Any:
+            return true;
+        case Match::None:
+            return params.IntermediateCount() == 0;
+        case Match::Some:
+            return params.IntermediateCount() > 0;
+        case Match::Has:
+            for (const char* c = a.chars; *c; ++c)
+                if (params.HasIntermediate(static_cast<uint8_t>(*c)))
+                    return true;
+            return false;
+        }
+        return false;
+    }
+
+    static Handler Choose(const Index& index, uint8_t final, const CParamCollector& params)
+    {
+        if (final >= index.size() || !index[final])
+            return nullptr;
+        for (const Alternative& a : index[final]->alternatives)
+            if (a.handler && Matches(a, params))
+                return a.handler;
+        return nullptr;
+    }
+
+    // C0 and C1 controls, indexed by code 0x00..0x9F.
+    static const std::array<Handler, 0xA0>& Controls()
+    {
+        static const std::array<Handler, 0xA0> controls = [] {
+            std::array<Handler, 0xA0> c{};
+            c[0x05] = &T::Answerback;
+            c[0x07] = &T::Bell;
+            c[0x08] = &T::DoCursorLeftOne;
+            c[0x09] = &T::HorizontalTab;
+            c[0x0A] = c[0x0B] = c[0x0C] = &T::LineFeed;
+            c[0x0D] = &T::CarriageReturn;
+            c[0x0E] = &T::DoShiftOut;
+            c[0x0F] = &T::DoShiftIn;
+            c[0x18] = &T::DoCancel;
+            c[0x1A] = &T::DoGround;
+            c[0x1B] = &T::DoEnterEscape;
+            c[0x84] = &T::DoIndex;
+            c[0x85] = &T::DoNextLine;
+            c[0x88] = &T::DoTabSet;
+            c[0x8D] = &T::DoReverseIndex;
+            c[0x8E] = &T::DoSingleShift2;
+            c[0x8F] = &T::DoSingleShift3;
+            c[0x90] = &T::DoEnterDeviceControl;
+            c[0x9A] = &T::DoPrimaryDeviceAttributes;
+            c[0x9B] = &T::DoEnterControlSequence;
+            c[0x9C] = &T::DoGround;
+            return c;
+        }();
+        return controls;
+    }
+};
+
+// ESC, intermediates, final.
+const TerminalTables::Row TerminalTables::kEscapeRows[] = {
+    {'0', {Any(&T::DoDesignateGraphic)}},
+    {'3', {Has("#", &T::DoLineSize)}},
+    {'4', {Has("#", &T::DoLineSize), Any(&T::DoDesignateNational)}},
+    {'5', {Has("#", &T::DoLineSize), Has("%", &T::DoDesignateSupplement), Any(&T::DoDesignateNational)}},
+    {'6', {Has("#", &T::DoLineSize), Has("%", &T::DoDesignateNational), Some(&T::DoDesignateNational),
+           None(&T::DoCursorLeftOne)}},
+    {'7', {Some(&T::DoDesignateNational), None(&T::DoSaveCursor)}},
+    {'8', {Some(&T::DoNothing), None(&T::DoRestoreCursor)}},
+    {'9', {Some(&T::DoDesignateNational), None(&T::DoCursorRightOne)}},
+    {'<', {Some(&T::DoDesignateUserPreferred)}},
+    {'=', {Some(&T::DoDesignateNational), None(&T::DoKeypadApplication)}},
+    {'>', {Some(&T::DoDesignateTechnical), None(&T::DoKeypadNumeric)}},
+    {'A', {Has("-./", &T::DoDesignateLatin1), Any(&T::DoDesignateNational)}},
+    {'B', {Any(&T::DoDesignateAscii)}},
+    {'D', {Any(&T::DoIndex)}},
+    {'E', {Any(&T::DoNextLine)}},
+    {'H', {Any(&T::DoTabSet)}},
+    {'K', {Any(&T::DoDesignateNational)}},
+    {'M', {Has(" ", &T::DoNothing), Any(&T::DoReverseIndex)}},
+    {'N', {Has(" ", &T::DoNothing), Any(&T::DoSingleShift2)}},
+    {'O', {Any(&T::DoSingleShift3)}},
+    {'P', {Any(&T::DoEnterDeviceControl)}},
+    {'R', {Any(&T::DoDesignateNational)}},
+    {'Y', {Any(&T::DoDesignateNational)}},
+    {'Z', {Some(&T::DoDesignateNational), None(&T::DoPrimaryDeviceAttributes)}},
+    {'[', {Any(&T::DoEnterControlSequence)}},
+    {'\\', {Any(&T::DoGround)}},
+    {'`', {Any(&T::DoDesignateNational)}},
+    {'n', {Any(&T::DoG2IntoGL)}},
+    {'o', {None(&T::DoG3IntoGL)}},
+    {'~', {Any(&T::DoG1IntoGR)}},
+    {'}', {Any(&T::DoG2IntoGR)}},
+    {'|', {Any(&T::DoG3IntoGR)}},
+};
+
+// CSI, parameters and intermediates, final.
+const TerminalTables::Row TerminalTables::kControlRows[] = {
+    {'@', {Any(&T::DoInsertCharacters)}},
+    {'A', {Any(&T::DoCursorUp)}},
+    {'B', {Any(&T::DoCursorDown)}},
+    {'C', {Any(&T::DoCursorRight)}},
+    {'D', {Any(&T::DoCursorLeft)}},
+    {'H', {Any(&T::DoCursorPosition)}},
+    {'f', {Any(&T::DoCursorPosition)}},
+    {'J', {Has("?", &T::DoSelectiveEraseInDisplay), Any(&T::DoEraseInDisplay)}},
+    {'K', {Has("?", &T::DoSelectiveEraseInLine), Any(&T::DoEraseInLine)}},
+    {'L', {Any(&T::DoInsertLines)}},
+    {'M', {Any(&T::DoDeleteLines)}},
+    {'P', {Has(" ", &T::DoPagePositionAbsolute), Any(&T::DoDeleteCharacters)}},
+    {'Q', {Has(" ", &T::DoPagePositionForward)}},
+    {'R', {Has(" ", &T::DoPagePositionBackward)}},
+    {'U', {Any(&T::DoNextPage)}},
+    {'V', {Any(&T::DoPrecedingPage)}},
+    {'X', {Any(&T::DoEraseCharacters)}},
+    {'c', {Has(">", &T::DoSecondaryDeviceAttributes), Has("=", &T::DoTerminalUnitReport),
+           Any(&T::DoPrimaryDeviceAttributes)}},
+    {'g', {Any(&T::DoTabClear)}},
+    {'h', {Has("?", &T::DoSetMode), None(&T::DoSetMode)}},
+    {'l', {Has("?", &T::DoResetMode), None(&T::DoResetMode)}},
+    {'i', {Has("?", &T::DoMediaCopy), None(&T::DoMediaCopy)}},
+    {'m', {Any(&T::DoSelectGraphicRendition)}},
+    {'n', {Has("?", &T::DoDeviceStatusReport), None(&T::DoDeviceStatusReport)}},
+    {'p', {Has("!", &T::DoSoftReset)}},
+    {'q', {Has("\"", &T::DoSelectCharacterProtection), Has("*", &T::DoSoftReset)}},
+    {'r', {Has("$", &T::DoChangeAttributesInRectangle), None(&T::DoSetTopBottomMargins)}},
+    {'s', {Any(&T::DoSetLeftRightMargins)}},
+    {'t', {Has("$", &T::DoReverseAttributesInRectangle), None(&T::DoSetLinesPerPage)}},
+    {'v', {Has("$", &T::DoCopyRectangle)}},
+    {'x', {Has("$", &T::DoFillRectangle), Has("*", &T::DoSelectAttributeChangeExtent)}},
+    {'z', {Has("$", &T::DoEraseRectangle)}},
+    {'{', {Has("$", &T::DoSelectiveEraseRectangle)}},
+    {'|', {Has("$", &T::DoSetColumnsPerPage)}},
+    {'}', {Has("$", &T::DoSelectActiveStatusDisplay), Has("'", &T::DoInsertColumns)}},
+    {'~', {Has("'", &T::DoDeleteColumns), Has("$", &T::DoSelectStatusDisplayType)}},
+};
+
+const size_t TerminalTables::kEscapeRowCount = std::size(kEscapeRows);
+const size_t TerminalTables::kControlRowCount = std::size(kControlRows);
+
+CVT420Terminal::CVT420Terminal(CSettings& settings, ITerminalHost& host)
+    : m_settings(settings), m_host(host), m_charsets(settings), m_savedCharsets(settings)
+{
+    m_params.Clear();
+    Reset(false);
+}
+
+int32_t CVT420Terminal::GetSetting(int number) const
+{
+    return m_settings.GetInt(number);
+}
+
+void CVT420Terminal::SetSetting(int number, int32_t value)
+{
+    m_settings.SetInt(number, value);
+}
+
+// ---------------------------------------------------------------------------------------
+// Receiving
+
+void CVT420Terminal::Receive(const uint8_t* bytes, size_t length)
+{
+    size_t i = 0;
+    while (i < length) {
+        if (m_state == ParserState::Ground && !m_capture) {
+            const size_t written = PutTextRun(bytes + i, length - i);
+            if (written) {
+                i += written;
+                continue;
+            }
+        }
+        PutByte(bytes[i++]);
+    }
+    NotifyViews();
+}
+
+void CVT420Terminal::NotifyViews()
+{
+    int first = -1;
+    int last = -1;
+    m_screen.CollectChangedRows(first, last);
+    if (m_screen.TakeHistoryChanged())
+        m_host.HistoryChanged();
+    else if (first >= 0)
+        m_host.RepaintRows(first, last);
+    m_host.UpdateCursor();
+}
+
+void CVT420Terminal::PutByte(uint8_t b)
+{
+    if (m_capture && m_capture->DebugForm())
+        m_capture->CaptureByte(b);
+    if (GetSetting(Setting::Interpret) == 0) {
+        PutUninterpreted(b);
+        return;
+    }
+    switch (m_state) {
+    case ParserState::Ground:
+        PutGround(b);
+        break;
+    case ParserState::Escape:
+        PutEscape(b);
+        break;
+    case ParserState::ControlSequence:
+        PutControlSequence(b);
+        break;
+    case ParserState::DeviceControl:
+        PutDeviceControl(b);
+        break;
+    case ParserState::PrinterController:
+        if (!m_watcher.Watch(b, [this](uint8_t out) { m_host.PrinterByte(out); })) {
+            m_printState = PRINT_IDLE;
+            m_host.SetPrinterController(false);
+            m_state = ParserState::Ground;
+        }
+        break;
+    case ParserState::TransferDetect:
+        PutTransferDetect(b);
+        break;
+    }
+}
+
+// Writes the longest run of plain printable ASCII at the start of `bytes` straight into the
+// screen, as a sequence of single graphic characters would. Returns 0 when the run is empty
+// or when the current modes need the byte-by-byte path.
+size_t CVT420Terminal::PutTextRun(const uint8_t* bytes, size_t length)
+{
+    size_t run = 0;
+    while (run < length && bytes[run] >= 0x20 && bytes[run] < 0x7F)
+        ++run;
+    if (run == 0 || m_insertMode || GetSetting(Setting::Interpret) == 0 || !m_charsets.IsPrintableIdentity())
+        return 0;
+
+    const bool autoWrap = GetSetting(Setting::AutoWrap) == 1;
+    uint16_t cells[CScreenBuffer::kWidth];
+    size_t done = 0;
+    while (done < run) {
+        if (m_wrapPending && autoWrap) {
+            Index();
+            CarriageReturn();
+        }
+        if (m_column >= m_right) {
+            // Every character lands on this cell; without wrapping only the last one stays.
+            if (!autoWrap)
+                done = run - 1;
+            m_screen.PutCell(m_row, m_column, bytes[done++], m_attr);
+            m_wrapPending = true;
+            continue;
+        }
+        const int n = static_cast<int>(std::min<size_t>(run - done, m_right - m_column + 1));
+        for (int k = 0; k < n; ++k)
+            cells[k] = bytes[done + k];
+        m_screen.PutCells(m_row, m_column, cells, n, m_attr);
+        done += n;
+        if (m_column + n - 1 < m_right) {
+            m_column += n;
+            m_wrapPending = false;
+        } else {
+            m_column = m_right;
+            m_wrapPending = true;
+        }
+    }
+    return run;
+}
+
+void CVT420Terminal::PutGround(uint8_t b)
+{
+    const uint16_t c = m_charsets.Map(b);
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0 && !m_charsets.IsGRa128Set()))
+        ExecuteControl(c);
+    else
+        WriteCharacter(c);
+}
+
+// Interpretation off: printable bytes as themselves, every other byte as its name in angle
+// brackets drawn with foreground and background exchanged.
+void CVT420Terminal::PutUninterpreted(uint8_t b)
+{
+    const std::string_view name = ControlName(b);
+    if (name.empty()) {
+        WriteCharacter(b);
+        return;
+    }
+    const uint16_t saved = m_attr;
+    m_attr = static_cast<uint16_t>((m_attr & 0x00FF) | ((m_attr & ATTR_FG_MASK) << 4) | ((m_attr & ATTR_BG_MASK) >> 4));
+    WriteCharacter('<');
+    for (const char ch : name)
+        WriteCharacter(static_cast<uint8_t>(ch));
+    WriteCharacter('>');
+    m_attr = saved;
+}
+
+void CVT420Terminal::EnterState(ParserState state)
+{
+    m_params.Clear();
+    m_state = state;
+}
+
+void CVT420Terminal::ExecuteControl(uint16_t c)
+{
+    if (c >= 0xA0)
+        return;
+    if (const Handler handler = TerminalTables::Controls()[c])
+        (this->*handler)();
+}
+
+void CVT420Terminal::DoShiftOut()
+{
+    m_charsets.InvokeGL(1);
+}
+
+void CVT420Terminal::DoShiftIn()
+{
+    m_charsets.InvokeGL(0);
+}
+
+void CVT420Terminal::DoCancel()
+{
+    if (GetSetting(Setting::AutoRecv) == 1) {
+        m_state = ParserState::TransferDetect;
+        m_transferMatched = 0;
+    } else {
+        m_state = ParserState::Ground;
+    }
+}
+
+void CVT420Terminal::DoEnterEscape()
+{
+    EnterState(ParserState::Escape);
+}
+
+void CVT420Terminal::PutEscape(uint8_t b)
+{
+    if (b >= 0x20 && b <= 0x2F)
+        m_params.Collect(b);
+    else if ((b >= 0x30 && b <= 0x7E) || b >= 0xA0)
+        DispatchEscapeFinal(b);
+    else
+        ExecuteControl(b);
+}
+
+void CVT420Terminal::DispatchEscapeFinal(uint8_t final)
+{
+    m_state = ParserState::Ground;
+    m_final = final;
+    if (m_softFont.Matches(final, m_params.Intermediates(), m_params.IntermediateCount())) {
+        if (const int g = ChosenGSet(); g >= 0)
+            m_charsets.Designate(g, -1);
+        return;
+    }
+    if (const Handler handler = TerminalTables::Choose(TerminalTables::EscapeIndex(), final, m_params))
+        (this->*handler)();
+}
+
+void CVT420Terminal::PutControlSequence(uint8_t b)
+{
+    if (b >= 0x20 && b <= 0x3F)
+        m_params.Collect(b);
+    else if (b >= 0x40 && b <= 0x7E)
+        DispatchControlFinal(b);
+    else if (b >= 0xA0)
+        m_state = ParserState::Ground;
+    else
+        ExecuteControl(b);
+}
+
+void CVT420Terminal::DispatchControlFinal(uint8_t final)
+{
+    m_state = ParserState::Ground;
+    m_final = final;
+    if (const Handler handler = TerminalTables::Choose(TerminalTables::ControlIndex(), final, m_params))
+        (this->*handler)();
+}
+
+void CVT420Terminal::PutTransferDetect(uint8_t b)
+{
+    static constexpr char kStart[] = "B00";
+    if (b != static_cast<uint8_t>(kStart[m_transferMatched])) {
+        m_state = ParserState::Ground;
+        return;
+    }
+    if (++m_transferMatched == 3) {
+        m_state = ParserState::Ground;
+        m_host.RequestZModemReceive();
+    }
+}
+
+void CVT420Terminal::Bell()
+{
+    if (GetSetting(Setting::WarningBell) == 1)
+        m_host.WarningBell();
+}
+
+// ---------------------------------------------------------------------------------------
+// Reset and settings
+
+// Takes the geometry from the settings, replacing values the terminal cannot show (from a
+// session file or a script) by the nearest sound ones, and writes the result back.
+void CVT420Terminal::ValidateGeometry()
+{
+    const int32_t lines = GetSetting(Setting::Lines);
+    m_lines = PagesForLines(lines) ? lines : 24;
+    const int32_t pages = GetSetting(Setting::Pages);
+    m_pages = pages >= 1 && pages <= PagesForLines(m_lines) ? pages : PagesForLines(m_lines);
+    m_columns = GetSetting(Setting::Columns) == 132 ? 132 : 80;
+    SetSetting(Setting::Lines, m_lines);
+    SetSetting(Setting::Pages, m_pages);
+    SetSetting(Setting::Columns, m_columns);
+}
+
+// Keeps the cursor, the saved positions and the page inside a (possibly smaller) geometry.
+void CVT420Terminal::BringCursorInside()
+{
+    if (m_screen.CurrentPage() >= m_pages)
+        m_screen.SwitchPage(0);
+    m_row = m_onStatusLine ? m_lines : std::min(m_row, m_lines - 1);
+    m_column = std::min(m_column, m_columns - 1);
+    m_mainRow = std::min(m_mainRow, m_lines - 1);
+    m_mainColumn = std::min(m_mainColumn, m_columns - 1);
+    m_statusColumn = std::min(m_statusColumn, m_columns - 1);
+    m_saved.row = std::min(m_saved.row, m_lines - 1);
+    m_saved.column = std::min(m_saved.column, m_columns - 1);
+}
+
+void CVT420Terminal::Reset(bool runLoginScript)
+{
+    const int page = m_screen.CurrentPage();
+    ValidateGeometry();
+    if (!m_screen.Allocate(CScreenBuffer::kPageRows, ClampHistory(GetSetting(Setting::SaveLines)), CScreenBuffer::kWidth))
+        m_screen.Allocate(CScreenBuffer::kPageRows, 0, CScreenBuffer::kWidth);
+    m_screen.SetGeometry(m_pages, m_lines);
+    m_screen.SwitchPage(page < m_pages ? page : 0);
+    m_charsets.Initialise();
+    m_savedCharsets.Initialise();
+
+    m_state = ParserState::Ground;
+    m_params.Clear();
+    m_transferMatched = 0;
+    m_dcsSubState = 0;
+    m_dcsData.clear();
+    m_dcsOverflow = false;
+    m_wrapPending = false;
+    m_attr = ATTR_DEFAULT;
+    m_insertMode = false;
+    m_printState = PRINT_IDLE;
+    m_saved = SavedCursor{};
+    m_rectangleExtent = true;
+    ResetMargins();
+    m_absolute = true;
+    m_onStatusLine = false;
+    m_statusColumn = m_mainRow = m_mainColumn = 0;
+    BringCursorInside();
+
+    m_host.SettingsChanged(CHANGE_KEYPAD);
+    if (runLoginScript && GetSetting(Setting::LoginScript) == 1)
+        m_host.StartScript(m_settings.GetString(Setting::Script), false, false);
+}
+
+void CVT420Terminal::ApplySettingsChanges(uint32_t changeFlags)
+{
+    if (changeFlags & CHANGE_HISTORY)
+        m_screen.ResizeHistory(ClampHistory(GetSetting(Setting::SaveLines)));
+    if (changeFlags & CHANGE_GEOMETRY) {
+        ValidateGeometry();
+        m_screen.SetGeometry(m_pages, m_lines);
+        BringCursorInside();
+        m_screen.ClearPages();
+        ResetMargins();
+    }
+    m_host.SettingsChanged(changeFlags);
+}
+
+// ---------------------------------------------------------------------------------------
+// Graphic characters and cursor movement
+
+void CVT420Terminal::WriteCharacter(uint16_t c)
+{
+    if (m_wrapPending && GetSetting(Setting::AutoWrap) == 1) {
+        Index();
+        CarriageReturn();
+    }
+    if (m_capture && !m_capture->DebugForm() && !m_onStatusLine)
+        m_capture->CaptureCharacter(c);
+    if (m_insertMode && m_column <= m_columns - 2)
+        m_screen.MoveCells(m_row, 1, m_column, m_columns - 2, m_column + 1, false);
+    uint16_t attr = m_attr;
+    if (c >= 0x2500 && c <= 0x257F && GetSetting(Setting::LineDraw) == 1) {
+        attr |= ATTR_LINEDRAW;
+    } else if (c >= 0xFF00) {
+        attr |= ATTR_SOFTFONT;
+        c -= 0xFF00;
+    }
+    m_screen.PutCell(m_row, m_column, c, attr);
+    AdvanceAfterWrite();
+}
+
+void CVT420Terminal::AdvanceAfterWrite()
+{
+    if (m_column < m_right) {
+        ++m_column;
+        m_wrapPending = false;
+    } else {
+        m_wrapPending = true;
+    }
+}
+
+// Every positioning goes through here; on the status line only the column changes.
+void CVT420Terminal::SetCursor(int row, int column)
+{
+    if (!m_onStatusLine)
+        m_row = row;
+    m_column = column;
+    m_wrapPending = false;
+}
+
+void CVT420Terminal::CursorUp(int n)
+{
+    const int limit = m_row >= m_top ? m_top : 0;
+    SetCursor(std::max(SaturatedSum(m_row, -int64_t{n}), limit), m_column);
+}
+
+void CVT420Terminal::CursorDown(int n)
+{
+    const int limit = m_row <= m_bottom ? m_bottom : m_lines - 1;
+    SetCursor(std::min(SaturatedSum(m_row, n), limit), m_column);
+}
+
+void CVT420Terminal::CursorRight(int n)
+{
+    const int limit = m_column <= m_right ? m_right : m_columns - 1;
+    SetCursor(m_row, std::min(SaturatedSum(m_column, n), limit));
+}
+
+void CVT420Terminal::CursorLeft(int n)
+{
+    const int limit = m_column >= m_left ? m_left : 0;
+    SetCursor(m_row, std::max(SaturatedSum(m_column, -int64_t{n}), limit));
+}
+
+void CVT420Terminal::CursorPosition(int row, int column)
+{
+    row = std::max(row, 1);
+    column = std::max(column, 1);
+    if (m_absolute)
+        SetCursor(std::min(row, m_lines) - 1, std::min(column, m_columns) - 1);
+    else
+        SetCursor(std::min(SaturatedSum(row, m_top), m_bottom + 1) - 1,
+                  std::min(SaturatedSum(column, m_left), m_right + 1) - 1);
+}
+
+void CVT420Terminal::Home()
+{
+    SetCursor(m_absolute ? 0 : m_top, m_absolute ? 0 : m_left);
+}
+
+void CVT420Terminal::CarriageReturn()
+{
+    SetCursor(m_row, m_left);
+}
+
+void CVT420Terminal::Index()
+{
+    if (m_onStatusLine) {
+        m_wrapPending = false;
+        return;
+    }
+    if (m_row <= m_bottom && m_row + 1 > m_bottom)
+        ScrollUp(1);
+    else
+        m_row = std::min(m_row + 1, m_row <= m_bottom ? m_bottom : m_lines - 1);
+    m_wrapPending = false;
+}
+
+void CVT420Terminal::ReverseIndex()
+{
+    if (m_onStatusLine) {
+        m_wrapPending = false;
+        return;
+    }
+    if (m_row >= m_top && m_row - 1 < m_top)
+        ScrollDown(1);
+    else
+        m_row = std::max(m_row - 1, m_row >= m_top ? m_top : 0);
+    m_wrapPending = false;
+}
+
+void CVT420Terminal::LineFeed()
+{
+    if (m_printState == PRINT_AUTO)
+        m_host.PrintCursorLine(m_row);
+    Index();
+    if (GetSetting(Setting::NewLine) == 1)
+        CarriageReturn();
+    if (m_capture)
+        m_capture->CaptureNewLine();
+}
+
+void CVT420Terminal::NextLine()
+{
+    Index();
+    CarriageReturn();
+}
+
+void CVT420Terminal::ScrollUp(int n)
+{
+    if (GetSetting(Setting::History) == 1)
+        for (int i = 0; i < n; ++i)
+            m_screen.PushToHistory(m_top + i);
+    const int kept = m_bottom - m_top - n + 1;
+    if (kept > 0)
+        m_screen.MoveRows(m_top, m_top + n, kept, m_left, m_right, true);
+    else
+        m_screen.Erase(m_top, m_bottom - m_top + 1, m_left, m_right);
+}
+
+void CVT420Terminal::ScrollDown(int n)
+{
+    const int kept = m_bottom - m_top - n + 1;
+    if (kept > 0)
+        m_screen.MoveRows(m_top + n, m_top, kept, m_left, m_right, true);
+    else
+        m_screen.Erase(m_top, m_bottom - m_top + 1, m_left, m_right);
+}
+
+void CVT420Terminal::HorizontalTab()
+{
+    if (m_column == kLastColumn)
+        return;
+    int target = m_settings.NextTabStop(m_column);
+    if (target < 0)
+        target = kLastColumn;
+    SetCursor(m_row, std::min(target, m_right));
+}
+
+void CVT420Terminal::DoTabSet()
+{
+    m_settings.SetTabStop(m_column);
+}
+
+void CVT420Terminal::DoTabClear()
+{
+    const int32_t mode = Param(0, 0);
+    if (mode == 0)
+        m_settings.ClearTabStop(m_column);
+    else if (mode == 3)
+        m_settings.ClearAllTabStops();
+}
+
+// Zero-based margins; a value below 0 keeps the current margin, an inverted pair is not applied.
+void CVT420Terminal::SetMargins(int top, int bottom, int left, int right)
+{
+    const int t = top < 0 ? m_top : top;
+    const int b = bottom < 0 ? m_bottom : std::min(bottom, m_lines - 1);
+    if (b >= t) {
+        m_top = t;
+        m_bottom = b;
+    }
+    const int l = left < 0 ? m_left : left;
+    const int r = right < 0 ? m_right : std::min(right, m_columns - 1);
+    if (r >= l) {
+        m_left = l;
+        m_right = r;
+    }
+    Home();
+}
+
+void CVT420Terminal::ResetMargins()
+{
+    m_top = 0;
+    m_bottom = m_lines - 1;
+    m_left = 0;
+    m_right = m_columns - 1;
+}
+
+void CVT420Terminal::DoSetTopBottomMargins()
+{
+    int32_t top = Param(0, 1);
+    int32_t bottom = Param(1, m_lines);
+    if (top == 0 && bottom == 0) {
+        top = 1;
+        bottom = m_lines;
+    }
+    SetMargins(top - 1, bottom - 1, 0, m_columns - 1);
+}
+
+void CVT420Terminal::DoSetLeftRightMargins()
+{
+    SetMargins(m_top, m_bottom, Param(0, 1) - 1, Param(1, m_columns) - 1);
+}
+
+void CVT420Terminal::SetOriginMode(bool on)
+{
+    m_absolute = !on;
+    Home();
+}
+
+// ---------------------------------------------------------------------------------------
+// Erasing, inserting, deleting
+
+void CVT420Terminal::EraseWholeRows(int first, int last)
+{
+    if (last >= first)
+        m_screen.Erase(first, last - first + 1, -1, -1);
+}
+
+void CVT420Terminal::EraseStatusLine(int left, int right)
+{
+    m_screen.Erase(m_lines, 1, left, right);
+}
+
+void CVT420Terminal::ErasePage()
+{
+    if (GetSetting(Setting::SaveAll) == 1)
+        m_screen.PushScreenToHistory(m_columns);
+    EraseWholeRows(0, m_lines - 1);
+}
+
+void CVT420Terminal::DoEraseInDisplay()
+{
+    const int32_t mode = std::max(Param(0, 0), 0);
+    if (m_onStatusLine) {
+        // On the status line the display is that one line.
+        EraseStatusLine(mode == 0 ? m_column : 0, mode == 1 ? m_column : kLastColumn);
+        return;
+    }
+    if (mode == 0) {
+        if (m_row == 0 && m_column == 0 && GetSetting(Setting::SaveAll) == 1)
+            m_screen.PushScreenToHistory(m_columns);
+        if (m_column > 0) {
+            m_screen.Erase(m_row, 1, m_column, m_columns - 1);
+            EraseWholeRows(m_row + 1, m_lines - 1);
+        } else {
+            EraseWholeRows(m_row, m_lines - 1);
+        }
+    } else if (mode == 1) {
+        if (m_column != m_columns - 1) {
+            m_screen.Erase(m_row, 1, 0, m_column);
+            EraseWholeRows(0, m_row - 1);
+        } else {
+            EraseWholeRows(0, m_row);
+        }
+    } else {
+        ErasePage();
+    }
+}
+
+void CVT420Terminal::DoEraseInLine()
+{
+    const int32_t mode = Param(0, 0);
+    const int left = mode == 0 ? m_column : 0;
+    const int right = mode == 1 ? m_column : m_columns - 1;
+    m_screen.Erase(m_row, 1, left, right);
+}
+
+void CVT420Terminal::DoEraseCharacters()
+{
+    const int last = std::min(SaturatedSum(m_column, int64_t{CountParam()} - 1), m_columns - 1);
+    if (last >= m_column)
+        m_screen.Erase(m_row, 1, m_column, last);
+}
+
+void CVT420Terminal::DoInsertCharacters()
+{
+    const int available = m_right - m_column + 1;
+    const int n = std::min(CountParam(), available);
+    if (n <= 0)
+        return;
+    if (n < available)
+        m_screen.MoveCells(m_row, 1, m_column, m_right - n, m_column + n, true);
+    else
+        m_screen.Erase(m_row, 1, m_column, m_right);
+}
+
+void CVT420Terminal::DoDeleteCharacters()
+{
+    const int available = m_right - m_column + 1;
+    const int n = std::min(CountParam(), available);
+    if (n <= 0)
+        return;
+    if (n < available)
+        m_screen.MoveCells(m_row, 1, m_column + n, m_right, m_column, true);
+    else
+        m_screen.Erase(m_row, 1, m_column, m_right);
+}
+
+void CVT420Terminal::DoInsertLines()
+{
+    const int available = m_bottom - m_row + 1;
+    const int n = std::min(CountParam(), available);
+    if (n <= 0)
+        return;
+    if (n < available)
+        m_screen.MoveRows(m_row + n, m_row, available - n, m_left, m_right, true);
+    else
+        m_screen.Erase(m_row, available, m_left, m_right);
+}
+
+void CVT420Terminal::DoDeleteLines()
+{
+    const int available = m_bottom - m_row + 1;
+    const int n = std::min(CountParam(), available);
+    if (n <= 0)
+        return;
+    if (n < available)
+        m_screen.MoveRows(m_row, m_row + n, available - n, m_left, m_right, true);
+    else
+        m_screen.Erase(m_row, available, m_left, m_right);
+}
+
+void CVT420Terminal::DoInsertColumns()
+{
+    const int available = m_right - m_column + 1;
+    const int n = std::min(CountParam(), available);
+    if (n <= 0 || m_onStatusLine)
+        return;
+    const int rows = m_bottom - m_top + 1;
+    if (n < available)
+        m_screen.MoveCells(m_top, rows, m_column, m_right - n, m_column + n, true);
+    else
+        m_screen.Erase(m_top, rows, m_column, m_right);
+}
+
+void CVT420Terminal::DoDeleteColumns()
+{
+    const int available = m_right - m_column + 1;
+    const int n = std::min(CountParam(), available);
+    if (n <= 0 || m_onStatusLine)
+        return;
+    const int rows = m_bottom - m_top + 1;
+    if (n < available)
+        m_screen.MoveCells(m_top, rows, m_column + n, m_right, m_column, true);
+    else
+        m_screen.Erase(m_top, rows, m_column, m_right);
+}
+
+void CVT420Terminal::DoLineSize()
+{
+    static constexpr uint16_t kLineAttribute[] = {LINE_DOUBLE_TOP, LINE_DOUBLE_BOTTOM, LINE_SINGLE, LINE_DOUBLE_WIDTH};
+    m_screen.SetLineAttribute(m_row, kLineAttribute[m_final - '3']);
+}
+
+// ---------------------------------------------------------------------------------------
+// Character-set designation
+
+// The G set named by the first designating intermediate: ( G0, ) G1, * G2, + G3, - G1, . G2, / G3.
+int CVT420Terminal::ChosenGSet() const
+{
+    static constexpr std::pair<uint8_t, int> kDesignators[] = {
+        {'(', 0}, {')', 1}, {'*', 2}, {'+', 3}, {'-', 1}, {'.', 2}, {'/', 3}};
+    for (int i = 0; i < m_params.IntermediateCount(); ++i)
+        for (const auto& [c, g] : kDesignators)
+            if (m_params.Intermediates()[i] == c)
+                return g;
+    return -1;
+}
+
+namespace {
+enum CharsetNumber { SET_ASCII = 0, SET_DEC_SUPPLEMENT = 1, SET_DEC_GRAPHIC = 2, SET_DEC_TECHNICAL = 3, SET_LATIN1 = 4 };
+constexpr int kCharsetCount = 17;
+}
+
+void CVT420Terminal::DoDesignateGraphic()
+{
+    if (const int g = ChosenGSet(); g >= 0)
+        m_charsets.Designate(g, SET_DEC_GRAPHIC);
+}
+
+void CVT420Terminal::DoDesignateSupplement()
+{
+    if (const int g = ChosenGSet(); g >= 0)
+        m_charsets.Designate(g, SET_DEC_SUPPLEMENT);
+}
+
+void CVT420Terminal::DoDesignateTechnical()
+{
+    if (const int g = ChosenGSet(); g >= 0)
+        m_charsets.Designate(g, SET_DEC_TECHNICAL);
+}
+
+void CVT420Terminal::DoDesignateAscii()
+{
+    if (const int g = ChosenGSet(); g >= 0)
+        m_charsets.Designate(g, SET_ASCII);
+}
+
+void CVT420Terminal::DoDesignateLatin1()
+{
+    if (const int g = ChosenGSet(); g >= 0)
+        m_charsets.Designate(g, SET_LATIN1);
+}
+
+void CVT420Terminal::DoDesignateUserPreferred()
+{
+    const int32_t set = GetSetting(Setting::UPSS);
+    if (const int g = ChosenGSet(); g >= 0 && set >= 0 && set < kCharsetCount)
+        m_charsets.Designate(g, set);
+}
+
+void CVT420Terminal::DoDesignateNational()
+{
+    static constexpr std::pair<uint8_t, int> kNationalFinals[] = {
+        {'A', 1}, {'4', 2}, {'5', 3}, {'R', 4}, {'9', 5}, {'K', 6}, {'Y', 7},
+        {'6', 8}, {'`', 9}, {'Z', 11}, {'7', 12}, {'=', 13}};
+    const int g = ChosenGSet();
+    if (g < 0)
+        return;
+    if (m_final == '6' && m_params.HasIntermediate('%')) {
+        m_charsets.DesignateNational(g, 10);
+        return;
+    }
+    for (const auto& [final, nrc] : kNationalFinals)
+        if (final == m_final)
+            m_charsets.DesignateNational(g, nrc);
+}
+
+void CVT420Terminal::DoKeypadApplication()
+{
+    SetSetting(Setting::NumericKeypad, 0);
+}
+
+void CVT420Terminal::DoKeypadNumeric()
+{
+    SetSetting(Setting::NumericKeypad, 1);
+}

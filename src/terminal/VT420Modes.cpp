@@ -1,0 +1,256 @@
+// Renditions, modes, reports, media copy, save/restore cursor and soft reset.
+
+#include "settings/CSettings.h"
+#include "terminal/CVT420Terminal.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr uint16_t kForegroundColour[10] = {0, 9, 10, 12, 11, 13, 14, 7, 7, 7};   // 30..39 (38 unused)
+constexpr uint16_t kBackgroundColour[10] = {0, 1, 2, 4, 3, 5, 6, 7, 0, 0};        // 40..49 (48 unused)
+
+int Foreground(uint16_t attr) { return (attr >> 8) & 15; }
+int Background(uint16_t attr) { return (attr >> 12) & 15; }
+uint16_t WithForeground(uint16_t attr, int index) { return static_cast<uint16_t>((attr & ~ATTR_FG_MASK) | (index << 8)); }
+uint16_t WithBackground(uint16_t attr, int index) { return static_cast<uint16_t>((attr & ~ATTR_BG_MASK) | (index << 12)); }
+uint16_t ExchangeColours(uint16_t attr) { return WithBackground(WithForeground(attr, Background(attr)), Foreground(attr)); }
+
+// A foreground colour index as bold shows it.
+int Brightened(uint16_t attr, int index) { return (attr & ATTR_BOLD) && index == 7 ? 15 : index; }
+
+// A mode kept in a setting: the value stored when the mode is set, and when it is reset.
+struct SettingMode {
+    int mode;
+    int setting;
+    int32_t whenSet;
+    int32_t whenReset;
+};
+
+constexpr SettingMode kAnsiSettingModes[] = {
+    {12, Setting::LocalEcho, 0, 1},
+    {20, Setting::NewLine, 1, 0},
+};
+
+constexpr SettingMode kPrivateSettingModes[] = {
+    {1, Setting::CursorKeys, 0, 1},
+    {5, Setting::DarkScreen, 0, 1},
+    {7, Setting::AutoWrap, 1, 0},
+    {25, Setting::CursorVisible, 1, 0},
+    {66, Setting::NumericKeypad, 0, 1},
+    {67, Setting::BackArrow, 0, 1},
+};
+
+template <size_t N>
+const SettingMode* FindMode(const SettingMode (&modes)[N], int mode)
+{
+    const auto* found = std::find_if(std::begin(modes), std::end(modes), [mode](const SettingMode& m) { return m.mode == mode; });
+    return found == std::end(modes) ? nullptr : found;
+}
+
+// Primary device attributes by "TermID".
+constexpr const char* kPrimaryAttributes[] = {
+    "\x1b[?64;1;2;6;7;8;9;15;18;19;21c",
+    "\x1b[?63;1;2;6;7;8;9c",
+    "\x1b[?62;1;2;6;7;8;9c",
+    "\x1b[?6c",
+    "\x1b[1;0c",
+    "\x1b[1;2c",
+};
+
+} // namespace
+
+uint16_t CVT420Terminal::ApplyRendition(uint16_t attr, int parameter)
+{
+    const bool reverse = attr & ATTR_REVERSE;
+    switch (parameter) {
+    case 0:
+        return static_cast<uint16_t>((attr & (ATTR_PROTECTED | ATTR_LINEDRAW | ATTR_SOFTFONT)) | ATTR_DEFAULT);
+    case 1:
+        if (attr & ATTR_BOLD)
+            return attr;
+        attr |= ATTR_BOLD;
+        return Foreground(attr) >= 1 && Foreground(attr) <= 7 ? WithForeground(attr, Foreground(attr) + 8) : attr;
+    case 4:
+        return attr | ATTR_UNDERLINE;
+    case 5:
+        return attr | ATTR_BLINK;
+    case 7:
+        return reverse ? attr : static_cast<uint16_t>(ExchangeColours(attr) | ATTR_REVERSE);
+    case 22:
+        attr &= ~ATTR_BOLD;
+        return Foreground(attr) > 8 ? WithForeground(attr, Foreground(attr) - 8) : attr;
+    case 24:
+        return attr & ~ATTR_UNDERLINE;
+    case 25:
+        return attr & ~ATTR_BLINK;
+    case 27:
+        return reverse ? static_cast<uint16_t>(ExchangeColours(attr) & ~ATTR_REVERSE) : attr;
+    default:
+        break;
+    }
+    if ((parameter >= 30 && parameter <= 37) || parameter == 39) {
+        const int index = kForegroundColour[parameter - 30];
+        return reverse ? WithBackground(attr, index) : WithForeground(attr, Brightened(attr, index));
+    }
+    if ((parameter >= 40 && parameter <= 47) || parameter == 49) {
+        const int index = kBackgroundColour[parameter - 40];
+        return reverse ? WithForeground(attr, Brightened(attr, index)) : WithBackground(attr, index);
+    }
+    return attr;
+}
+
+void CVT420Terminal::DoSelectGraphicRendition()
+{
+    if (m_params.ParamCount() == 0) {
+        m_attr = ApplyRendition(m_attr, 0);
+        return;
+    }
+    for (int k = 0; k < m_params.ParamCount(); ++k)
+        m_attr = ApplyRendition(m_attr, Param(k, 0));
+}
+
+// Applies the parameters from index k on, in order, as renditions to `start`.
+uint16_t CVT420Terminal::RenditionsFrom(int k, uint16_t start) const
+{
+    for (; k < m_params.ParamCount(); ++k)
+        start = ApplyRendition(start, Param(k, 0));
+    return start;
+}
+
+void CVT420Terminal::SetModes(bool set)
+{
+    const bool isPrivate = m_params.HasIntermediate('?');
+    const int count = std::max(m_params.ParamCount(), 1);
+    for (int k = 0; k < count; ++k) {
+        if (isPrivate)
+            SetPrivateMode(Param(k, 0), set);
+        else
+            SetAnsiMode(Param(k, 0), set);
+    }
+}
+
+void CVT420Terminal::SetAnsiMode(int mode, bool set)
+{
+    if (mode == 4) {
+        m_insertMode = set;
+    } else if (const SettingMode* m = FindMode(kAnsiSettingModes, mode)) {
+        SetSetting(m->setting, set ? m->whenSet : m->whenReset);
+    }
+}
+
+void CVT420Terminal::SetPrivateMode(int mode, bool set)
+{
+    if (mode == 3)
+        SwitchGeometry(-1, set ? 132 : 80);
+    else if (mode == 6)
+        SetOriginMode(set);
+    else if (const SettingMode* m = FindMode(kPrivateSettingModes, mode))
+        SetSetting(m->setting, set ? m->whenSet : m->whenReset);
+}
+
+void CVT420Terminal::Reply(std::string_view bytes)
+{
+    m_host.SendToHost(bytes);
+}
+
+void CVT420Terminal::DoPrimaryDeviceAttributes()
+{
+    const int32_t id = GetSetting(Setting::TermID);
+    if (id >= 0 && id < static_cast<int32_t>(std::size(kPrimaryAttributes)))
+        Reply(kPrimaryAttributes[id]);
+}
+
+void CVT420Terminal::DoSecondaryDeviceAttributes()
+{
+    Reply("\x1b[>41;1;0c");
+}
+
+void CVT420Terminal::DoTerminalUnitReport()
+{
+    Reply("\x1bP!|PELMO SOFTWARE Secure Brindlark 4.1\x1b\\");
+}
+
+void CVT420Terminal::DoDeviceStatusReport()
+{
+    if (m_params.HasIntermediate('?') || Param(0, 0) != 6)
+        return;
+    char report[32];
+    const int length = std::snprintf(report, sizeof report, "\x1b[%d;%dR", m_row + 1, m_column + 1);
+    Reply(std::string_view(report, static_cast<size_t>(length)));
+}
+
+void CVT420Terminal::Answerback()
+{
+    Reply(m_settings.GetString(Setting::AnswerBack));
+}
+
+void CVT420Terminal::DoMediaCopy()
+{
+    const int32_t value = Param(0, 0);
+    const int32_t request = m_params.HasIntermediate('?') ? -value : value;
+    switch (request) {
+    case 0:
+        m_host.PrintScreenLines(0, m_lines - 1);
+        break;
+    case 5:
+        m_printState = PRINT_CONTROLLER;
+        m_watcher.Reset();
+        m_host.SetPrinterController(true);
+        m_state = ParserState::PrinterController;
+        break;
+    case -5:
+        m_printState = PRINT_AUTO;
+        m_host.SetAutoPrint(true);
+        break;
+    case -4:
+        if (m_printState == PRINT_AUTO) {
+            m_printState = PRINT_IDLE;
+            m_host.SetAutoPrint(false);
+        }
+        break;
+    case -1:
+        m_host.PrintCursorLine(m_row);
+        break;
+    default:
+        break;
+    }
+}
+
+void CVT420Terminal::DoSaveCursor()
+{
+    m_saved.row = m_row;
+    m_saved.column = m_column;
+    m_saved.cursorVisible = GetSetting(Setting::CursorVisible);
+    m_saved.cursorType = GetSetting(Setting::CursorType);
+    m_savedCharsets.CopyFrom(m_charsets);
+}
+
+void CVT420Terminal::DoRestoreCursor()
+{
+    SetCursor(std::min(m_saved.row, m_lines - 1), std::min(m_saved.column, m_columns - 1));
+    SetSetting(Setting::CursorVisible, m_saved.cursorVisible);
+    SetSetting(Setting::CursorType, m_saved.cursorType);
+    m_charsets.CopyFrom(m_savedCharsets);
+}
+
+void CVT420Terminal::DoSoftReset()
+{
+    ErasePage();
+    SetSetting(Setting::AutoWrap, 0);
+    SetSetting(Setting::CursorKeys, 1);
+    m_insertMode = false;
+    SetSetting(Setting::NumericKeypad, 1);
+    SetOriginMode(false);
+    SetSetting(Setting::CursorVisible, 1);
+    m_charsets.Initialise();
+    SetCursor(0, 0);
+    LeaveStatusLine();
+    m_attr = ATTR_DEFAULT;
+    ResetMargins();
+    Home();
+    m_charsets.Initialise();
+    m_state = ParserState::Ground;
+}
