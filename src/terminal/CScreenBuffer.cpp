@@ -301,7 +301,7 @@ void CScreenBuffer::MoveRowSegments(int dstRow, int srcRow, int n, int left, int
 {
     const int length = right - left + 1;
     // Moving up copies the first row first; moving down, the last row first.
-    const bool firstToLast = dstRow < srcRow;
+    const bool firstToLast = dstRow > srcRow;
     for (int i = 0; i < n; ++i) {
         const int k = firstToLast ? i : n - 1 - i;
         const int dst = RegionRow(dstRow + k);
@@ -385,9 +385,9 @@ void CScreenBuffer::CopyRect(int srcPage, int top, int left, int bottom, int rig
 {
     const int rows = bottom - top + 1;
     const int length = right - left + 1;
-    // A destination below the source on the same page (or on the same row further right)
-    // must be copied from the last row up, so that no source row is overwritten before it is read.
-    const bool lastToFirst = srcPage == dstPage && (dstTop > top || (dstTop == top && dstLeft > left));
+    // A destination below the source on the same page is copied from the last row up, so that
+    // no source row is overwritten before it is read; each row's copy is itself overlap-safe.
+    const bool lastToFirst = srcPage == dstPage && dstTop > top;
     for (int i = 0; i < rows; ++i) {
         const int k = lastToFirst ? rows - 1 - i : i;
         const int src = srcPage * m_lines + top + k;

@@ -1,0 +1,72 @@
+#pragma once
+// A terminal with default settings and a recording host, fed with byte streams written in
+// the key-string notation ("<ESC>[2J", "^X", "\x9b").
+
+#include "cli/CRecordingHost.h"
+#include "script/KeyString.h"
+#include "settings/CSettings.h"
+#include "terminal/CVT420Terminal.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct TerminalFixture {
+    using IntSettings = std::vector<std::pair<int, int32_t>>;
+
+    explicit TerminalFixture(const IntSettings& ints = {})
+    {
+        for (const auto& [number, value] : ints)
+            settings.SetInt(number, value);
+        terminal = std::make_unique<CVT420Terminal>(settings, host);
+    }
+
+    void Feed(std::string_view notation)
+    {
+        const std::optional<std::string> bytes = DecodeKeyString(notation);
+        FeedBytes(bytes ? *bytes : std::string(notation));
+    }
+
+    void FeedBytes(std::string_view bytes)
+    {
+        terminal->Receive(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    }
+
+    // Row r of the current page (r == lines: the status line) as UTF-8, trailing spaces removed.
+    std::string Row(int r) const
+    {
+        const CScreenBuffer::Row row = terminal->Screen().ScreenRow(r);
+        return Utf8(row.chars, settings.GetInt(Setting::Columns));
+    }
+
+    uint16_t Attr(int r, int c) const { return terminal->Screen().ScreenRow(r).attrs[c]; }
+    uint16_t Char(int r, int c) const { return terminal->Screen().ScreenRow(r).chars[c]; }
+    std::pair<int, int> Cursor() const { return {terminal->CursorRow(), terminal->CursorColumn()}; }
+
+    static std::string Utf8(const uint16_t* chars, int columns)
+    {
+        std::string out;
+        for (int c = 0; c < columns; ++c) {
+            const uint16_t code = chars[c];
+            if (code < 0x80) {
+                out += static_cast<char>(code);
+            } else if (code < 0x800) {
+                out += static_cast<char>(0xC0 | (code >> 6));
+                out += static_cast<char>(0x80 | (code & 0x3F));
+            } else {
+                out += static_cast<char>(0xE0 | (code >> 12));
+                out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                out += static_cast<char>(0x80 | (code & 0x3F));
+            }
+        }
+        while (!out.empty() && out.back() == ' ')
+            out.pop_back();
+        return out;
+    }
+
+    CSettings settings;
+    CRecordingHost host;
+    std::unique_ptr<CVT420Terminal> terminal;
+};
