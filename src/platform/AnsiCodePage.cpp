@@ -1,10 +1,12 @@
 #include "platform/AnsiCodePage.h"
 
 #include <atomic>
-#include <cstdint>
 #include <cerrno>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <type_traits>
 
 #include <iconv.h>
 
@@ -13,19 +15,29 @@ namespace {
 std::atomic<int> g_codePage{1252};
 
 constexpr char16_t kReplacement = u'\uFFFD';
-const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 constexpr size_t kFailed = static_cast<size_t>(-1);
 
+struct CloseDescriptor {
+    void operator()(iconv_t cd) const { iconv_close(cd); }
+};
+using Descriptor = std::unique_ptr<std::remove_pointer_t<iconv_t>, CloseDescriptor>;
+
+// An open descriptor, or an empty one when iconv has no such conversion.
+Descriptor Open(const std::string& to, const std::string& from)
+{
+    const iconv_t cd = iconv_open(to.c_str(), from.c_str());
+    return Descriptor(cd == reinterpret_cast<iconv_t>(-1) ? nullptr : cd);
+}
+
 struct Converters {
-    iconv_t toAnsi;
-    iconv_t fromAnsi;
+    Descriptor toAnsi;
+    Descriptor fromAnsi;
 };
 
 // An iconv descriptor keeps conversion state, so every use holds this lock.
 std::mutex g_mutex;
 
-// The descriptors of each code page used so far; kept open for the life of the program.
-// Callers hold g_mutex.
+// The descriptors of each code page used so far, closed at exit. Callers hold g_mutex.
 const Converters& ConvertersFor(int codePage)
 {
     static std::map<int, Converters> cache;
@@ -33,8 +45,7 @@ const Converters& ConvertersFor(int codePage)
     if (found != cache.end())
         return found->second;
     const std::string name = "CP" + std::to_string(codePage);
-    Converters converters{iconv_open(name.c_str(), "UTF-16LE"), iconv_open("UTF-16LE", name.c_str())};
-    return cache.emplace(codePage, converters).first->second;
+    return cache.emplace(codePage, Converters{Open(name, "UTF-16LE"), Open("UTF-16LE", name)}).first->second;
 }
 
 void ResetState(iconv_t cd)
@@ -63,8 +74,8 @@ void SetAnsiCodePage(int codePage)
 std::string ToAnsi(char16_t w)
 {
     std::lock_guard lock(g_mutex);
-    const iconv_t cd = ConvertersFor(AnsiCodePage()).toAnsi;
-    if (cd == kNoConverter)
+    const iconv_t cd = ConvertersFor(AnsiCodePage()).toAnsi.get();
+    if (!cd)
         return {};
     char input[2] = {static_cast<char>(w & 0xFF), static_cast<char>(w >> 8)};
     char output[8];
@@ -81,8 +92,8 @@ std::string ToAnsi(char16_t w)
 std::u16string FromAnsi(std::string_view bytes)
 {
     std::lock_guard lock(g_mutex);
-    const iconv_t cd = ConvertersFor(AnsiCodePage()).fromAnsi;
-    if (cd == kNoConverter)
+    const iconv_t cd = ConvertersFor(AnsiCodePage()).fromAnsi.get();
+    if (!cd)
         return std::u16string(bytes.size(), kReplacement);
     std::u16string text;
     char* in = const_cast<char*>(bytes.data());   // iconv's signature; the input is not written

@@ -301,7 +301,7 @@ void CScreenBuffer::MoveRowSegments(int dstRow, int srcRow, int n, int left, int
 {
     const int length = right - left + 1;
     // Moving up copies the first row first; moving down, the last row first.
-    const bool firstToLast = dstRow > srcRow;
+    const bool firstToLast = dstRow < srcRow;
     for (int i = 0; i < n; ++i) {
         const int k = firstToLast ? i : n - 1 - i;
         const int dst = RegionRow(dstRow + k);

@@ -64,7 +64,8 @@ void CSoftFont::Load(const int params[8], const uint8_t* data, size_t length)
     if (params[2] == 0 || params[2] == 2)
         m_slots.fill(Slot{});
     m_is96 = params[7] == 1;
-    const uint8_t* const firstRowEnd = std::find_if(p, end, [](uint8_t c) { return c == kGlyphEnd || c == kSixelRowEnd; });
+    const auto endsRow = [](uint8_t c) { return c == kGlyphEnd || c == kSixelRowEnd; };
+    const uint8_t* const firstRowEnd = std::find_if(p, end, endsRow);
     m_width = static_cast<int>(std::min<ptrdiff_t>(std::count_if(p, firstRowEnd, IsSixel), kWidest + 1));
 
     // Glyph k goes to slot first + k; an empty glyph only advances the slot.

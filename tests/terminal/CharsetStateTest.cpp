@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -70,7 +71,8 @@ TEST_F(CharsetStateTest, MapsBytesThroughTheInvokedSets)
     const Case cases[] = {
         {"initial state", [](CSettings&, CCharsetState&) {}, "lqqk[\xE9", u"lqqk[é"},
         {"ESC ( 0", [](CSettings&, CCharsetState& s) { s.Designate(0, 2); }, "lqqkxmj", u"┌──┐│└┘"},
-        {"SO after ESC ) 0", [](CSettings&, CCharsetState& s) { s.Designate(1, 2); s.InvokeGL(1); }, "lqqk", u"┌──┐"},
+        {"SO after ESC ) 0", [](CSettings&, CCharsetState& s) { s.Designate(1, 2); s.InvokeGL(1); }, "lqqk",
+         u"┌──┐"},
         {"DEC Graphic blanks", [](CSettings&, CCharsetState& s) { s.Designate(0, 2); }, "_}~\x7F", u"    "},
         {"DEC Graphic symbols", [](CSettings&, CCharsetState& s) { s.Designate(0, 2); }, "`afg{|", u"♦▒°±π≠"},
         {"DEC Graphic keeps controls", [](CSettings&, CCharsetState& s) { s.Designate(0, 2); }, "\r\x1B", u"\r\x1B"},
@@ -127,7 +129,8 @@ TEST_F(CharsetStateTest, CodePagesShowTheirCharactersInGR)
         {13, 0xA1, u' '}, {13, 0xC0, u' '}, {13, 0xFB, u' '}, {13, 0xFD, u' '}, {13, 0xFE, u' '},
         {14, 0xD0, u'Ğ'}, {14, 0xFD, u'ı'},
         {15, 0xC1, 0x0621}, {15, 0xAC, 0x060C}, {15, 0xA1, u' '}, {15, 0xFF, u' '},
-        {16, 0x8A, u'Š'}, {16, 0x9E, u'ž'}, {16, 0xC8, u'Č'}, {16, 0xF0, u'đ'}, {16, 0xE9, u'é'}, {16, 0x85, 0x0085},
+        {16, 0x8A, u'Š'}, {16, 0x9E, u'ž'}, {16, 0xC8, u'Č'}, {16, 0xF0, u'đ'},
+        {16, 0xE9, u'é'}, {16, 0x85, 0x0085},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "set " << c.set << " byte " << int(c.byte));
@@ -151,7 +154,8 @@ TEST_F(CharsetStateTest, GRIsA128SetOnlyWhenItShowsOne)
          true},
         {"128-set not in GR", [](CSettings& c, CCharsetState& s) { c.SetInt(Setting::PrimarySet, 12); s.InvokeGR(1); },
          false},
-        {"ForceASCII", [](CSettings& c, CCharsetState&) { c.SetInt(Setting::PrimarySet, 10); c.SetInt(Setting::ForceASCII, 1); },
+        {"ForceASCII",
+         [](CSettings& c, CCharsetState&) { c.SetInt(Setting::PrimarySet, 10); c.SetInt(Setting::ForceASCII, 1); },
          false},
         {"soft set", [](CSettings&, CCharsetState& s) { s.Designate(2, -1); }, false},
     };
@@ -326,7 +330,8 @@ TEST_F(CharsetStateTest, TypedCharactersBecomeHostBytes)
     const Case cases[] = {
         {"ASCII", [](CSettings&, CCharsetState&) {}, u'a', {'a'}},
         {"é through GR's ISO Latin-1", [](CSettings&, CCharsetState&) {}, u'é', {0xE9}},
-        {"national: é is sent as itself", [](CSettings&, CCharsetState& s) { s.DesignateNational(0, 6); }, u'é', {0xE9}},
+        {"national: é is sent as itself", [](CSettings&, CCharsetState& s) { s.DesignateNational(0, 6); }, u'é',
+         {0xE9}},
         {"national: ä is sent as {", [](CSettings&, CCharsetState& s) { s.DesignateNational(0, 6); }, u'ä', {'{'}},
         {"national: [ is sent as itself", [](CSettings&, CCharsetState& s) { s.DesignateNational(0, 6); }, u'[', {'['}},
         {"DEC Graphic in GL counts as ASCII", [](CSettings&, CCharsetState& s) { s.Designate(0, 2); }, u'q', {'q'}},
@@ -339,7 +344,11 @@ TEST_F(CharsetStateTest, TypedCharactersBecomeHostBytes)
         {"UPSS for DEC Graphic in GR",
          [](CSettings& c, CCharsetState& s) { c.SetInt(Setting::UPSS, 5); s.Designate(2, 2); }, u'Ł', {0xA3}},
         {"GR's own text set, even shown as DEC Graphic",
-         [](CSettings& c, CCharsetState& s) { c.SetInt(Setting::SecondarySet, 2); c.SetInt(Setting::UPSS, 5); s.Designate(2, 4); },
+         [](CSettings& c, CCharsetState& s) {
+             c.SetInt(Setting::SecondarySet, 2);
+             c.SetInt(Setting::UPSS, 5);
+             s.Designate(2, 4);
+         },
          u'┘', {0xEA}},
         {"UPSS for the soft set in GR", [](CSettings&, CCharsetState& s) { s.Designate(2, -1); }, u'é', {0xE9}},
         {"ASCII in GR", [](CSettings&, CCharsetState& s) { s.InvokeGL(2); s.Designate(3, 0); s.InvokeGR(3); }, u'a',
@@ -391,6 +400,22 @@ TEST_F(CharsetStateTest, AnsiTextThatDoesNotDecodeGivesReplacements)
     EXPECT_EQ(FromAnsi("a\xD6\xD0" "b\xD6"), u"a中b\uFFFD");
     SetAnsiCodePage(99999);
     EXPECT_EQ(FromAnsi("ab"), u"\uFFFD\uFFFD");
+}
+
+// The converters are shared; concurrent conversions must not disturb each other.
+TEST_F(CharsetStateTest, AnsiConversionsRunFromManyThreads)
+{
+    SetAnsiCodePage(936);
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(4, 0);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&wrong, t] {
+            for (int i = 0; i < 500; ++i)
+                wrong[t] += ToAnsi(u'中') != "\xD6\xD0" || FromAnsi("\xD6\xD0\xD6") != u"中\uFFFD";
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 } // namespace

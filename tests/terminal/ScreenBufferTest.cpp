@@ -108,12 +108,16 @@ protected:
         buffer.SetGeometry(6, kLines);
     }
 
+    // Line attribute that the labelled line i carries.
+    static uint16_t LabelledLineAttribute(int i) { return i % 2 ? LINE_DOUBLE_WIDTH : LINE_SINGLE; }
+
     // Pushes lines labelled "L<first>".."L<first + count - 1>" through screen row 0.
     void PushLabelled(int first, int count)
     {
         for (int i = first; i < first + count; ++i) {
             buffer.Erase(0, 1, -1, -1);
             Write(buffer, 0, 0, "L" + std::to_string(i));
+            buffer.SetLineAttribute(0, LabelledLineAttribute(i));
             buffer.PushToHistory(0);
         }
     }
@@ -128,8 +132,10 @@ protected:
     void ExpectHistory(int first, int last) const
     {
         ASSERT_EQ(buffer.HistoryCount(), last - first + 1);
-        for (int g = 0; g < buffer.HistoryCount(); ++g)
+        for (int g = 0; g < buffer.HistoryCount(); ++g) {
             ASSERT_EQ(Label(g), "L" + std::to_string(first + g)) << "history line " << g;
+            ASSERT_EQ(buffer.Line(g).lineAttribute, LabelledLineAttribute(first + g)) << "history line " << g;
+        }
     }
 
     CScreenBuffer buffer;
@@ -495,6 +501,7 @@ TEST_F(ScreenBufferTest, PartialEraseKeepsDoubleWidth)
 }
 
 struct StatusEraseCase {
+    const char* name;
     int left;
     int right;
     std::string expectedStart;   // columns 0..9
@@ -526,8 +533,9 @@ TEST_P(ScreenBufferStatusErase, ErasesOnlyTheStatusLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScreenBufferStatusErase,
-                         ::testing::Values(StatusEraseCase{-1, -1, "          ", ' '},
-                                           StatusEraseCase{3, 5, "SSS   SSSS", 'S'}));
+                         ::testing::Values(StatusEraseCase{"WholeLine", -1, -1, "          ", ' '},
+                                           StatusEraseCase{"Columns", 3, 5, "SSS   SSSS", 'S'}),
+                         [](const ::testing::TestParamInfo<StatusEraseCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ScreenBufferTest, SelectiveEraseLeavesProtectedCellsWithTheirAttributes)
 {
@@ -883,6 +891,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FindCase{"BackwardMatchPastTo", u"hello", 0, 0, 15, false, false, 6},
                       FindCase{"Latin1IgnoringCase", u"\u00e9t\u00e9", 1, 0, 131, true, false, 2},
                       FindCase{"Latin1CaseSensitive", u"\u00e9t\u00e9", 1, 0, 131, true, true, 6},
+                      FindCase{"EmptyPattern", u"", 0, 0, 131, true, false, -1},
                       FindCase{"PastTheStatusLine", u"x", 2 + kLines, 0, 131, true, false, -1}),
     [](const ::testing::TestParamInfo<FindCase>& info) { return std::string(info.param.name); });
 
