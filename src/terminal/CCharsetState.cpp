@@ -100,11 +100,11 @@ uint16_t CCharsetState::Map(uint8_t b)
     return CodeOf(EffectiveSet(m_g[g]), b, b);
 }
 
+// Looks at the set as designated, before the user's substitution: only a host that
+// designated a 128-set itself gets bytes 0x7F..0x9F shown as characters.
 bool CCharsetState::IsGRa128Set() const
 {
-    if (m_settings.GetInt(Setting::ForceASCII) != 0)
-        return false;
-    const CharsetInfo* info = FindCharset(EffectiveSet(m_g[m_gr]));
+    const CharsetInfo* info = FindCharset(m_g[m_gr]);
     return info && info->size == CharsetSize::Set128;
 }
 

@@ -20,6 +20,20 @@ void BlankCells(uint16_t* chars, uint16_t* attrs, int count)
     std::fill_n(attrs, count, ATTR_DEFAULT);
 }
 
+// Fills the three arrays for `rows` blank rows; false when the memory cannot be had.
+bool MakeBlankStorage(size_t rows, std::vector<uint16_t>& chars, std::vector<uint16_t>& attrs,
+                      std::vector<uint16_t>& lineWords)
+{
+    try {
+        chars.assign(rows * CScreenBuffer::kWidth, CScreenBuffer::kBlankChar);
+        attrs.assign(rows * CScreenBuffer::kWidth, ATTR_DEFAULT);
+        lineWords.assign(rows, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 uint16_t WithoutChanged(uint16_t lineWord)
 {
     return lineWord & static_cast<uint16_t>(~LINE_CHANGED);
@@ -54,12 +68,7 @@ bool CScreenBuffer::Allocate(int pageRows, int historyCapacity, int width)
         return false;
     ReleaseStorage();
     const int capacity = std::max(historyCapacity, 0);
-    const size_t rows = static_cast<size_t>(kPageRows) + capacity;
-    try {
-        m_chars.assign(rows * kWidth, kBlankChar);
-        m_attrs.assign(rows * kWidth, ATTR_DEFAULT);
-        m_lineWords.assign(rows, 0);
-    } catch (const std::bad_alloc&) {
+    if (!MakeBlankStorage(static_cast<size_t>(kPageRows) + capacity, m_chars, m_attrs, m_lineWords)) {
         ReleaseStorage();
         return false;
     }
@@ -90,17 +99,11 @@ void CScreenBuffer::ResizeHistory(int capacity)
     if (capacity == m_capacity || m_lineWords.empty())
         return;
     const int kept = std::min(capacity, m_count);
-    const size_t rows = static_cast<size_t>(kPageRows) + capacity;
     std::vector<uint16_t> chars;
     std::vector<uint16_t> attrs;
     std::vector<uint16_t> lineWords;
-    try {
-        chars.assign(rows * kWidth, kBlankChar);
-        attrs.assign(rows * kWidth, ATTR_DEFAULT);
-        lineWords.assign(rows, 0);
-    } catch (const std::bad_alloc&) {
+    if (!MakeBlankStorage(static_cast<size_t>(kPageRows) + capacity, chars, attrs, lineWords))
         return;   // the old history stays as it was
-    }
     std::copy_n(m_chars.begin(), kPageRows * kWidth, chars.begin());
     std::copy_n(m_attrs.begin(), kPageRows * kWidth, attrs.begin());
     std::copy_n(m_lineWords.begin(), kPageRows, lineWords.begin());

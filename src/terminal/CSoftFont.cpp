@@ -1,7 +1,6 @@
 #include "terminal/CSoftFont.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace {
 

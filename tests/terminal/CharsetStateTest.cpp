@@ -139,7 +139,7 @@ TEST_F(CharsetStateTest, CodePagesShowTheirCharactersInGR)
     }
 }
 
-TEST_F(CharsetStateTest, GRIsA128SetOnlyWhenItShowsOne)
+TEST_F(CharsetStateTest, GRIsA128SetOnlyWhenDesignatedOne)
 {
     struct Case {
         const char* what;
@@ -148,15 +148,13 @@ TEST_F(CharsetStateTest, GRIsA128SetOnlyWhenItShowsOne)
     };
     const Case cases[] = {
         {"defaults", [](CSettings&, CCharsetState&) {}, false},
-        {"PrimarySet 10", [](CSettings& c, CCharsetState&) { c.SetInt(Setting::PrimarySet, 10); }, true},
+        {"designated code page 437", [](CSettings&, CCharsetState& s) { s.Designate(2, 10); }, true},
+        {"PrimarySet 10 substitutes but does not designate",
+         [](CSettings& c, CCharsetState&) { c.SetInt(Setting::PrimarySet, 10); }, false},
         {"SecondarySet 16 for ISO Latin-1",
          [](CSettings& c, CCharsetState& s) { c.SetInt(Setting::SecondarySet, 16); s.Designate(3, 4); s.InvokeGR(3); },
-         true},
-        {"128-set not in GR", [](CSettings& c, CCharsetState& s) { c.SetInt(Setting::PrimarySet, 12); s.InvokeGR(1); },
          false},
-        {"ForceASCII",
-         [](CSettings& c, CCharsetState&) { c.SetInt(Setting::PrimarySet, 10); c.SetInt(Setting::ForceASCII, 1); },
-         false},
+        {"128-set not in GR", [](CSettings&, CCharsetState& s) { s.Designate(2, 12); s.InvokeGR(1); }, false},
         {"soft set", [](CSettings&, CCharsetState& s) { s.Designate(2, -1); }, false},
     };
     for (const Case& c : cases) {
@@ -169,7 +167,6 @@ TEST_F(CharsetStateTest, GRIsA128SetOnlyWhenItShowsOne)
 TEST_F(CharsetStateTest, CodePage437ShowsC1BytesAsLetters)
 {
     settings.SetInt(Setting::PrimarySet, 10);
-    EXPECT_TRUE(state.IsGRa128Set());
     EXPECT_EQ(state.Map(0x82), u'é');
 }
 
