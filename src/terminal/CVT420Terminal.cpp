@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr uint8_t ESC = 0x1B;
 constexpr int kLastColumn = CScreenBuffer::kWidth - 1;
 // History is capped so that a bad "SaveLines" value cannot exhaust memory.
 constexpr int kMaxHistoryLines = 100000;

@@ -1,0 +1,65 @@
+// Feeds arbitrary host output to a terminal. The first bytes choose settings that change how
+// bytes are interpreted, and the block size; the rest is received. After every block the
+// cursor, page and margins must still lie inside the screen.
+
+#include "settings/CSettings.h"
+#include "terminal/CVT420Terminal.h"
+
+#include <cstdlib>
+
+namespace {
+
+class NullHost : public ITerminalHost {
+public:
+    void SendToHost(std::string_view) override {}
+};
+
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+void CheckInvariants(const CVT420Terminal& t, const CSettings& s)
+{
+    const int lines = s.GetInt(Setting::Lines);
+    const int columns = s.GetInt(Setting::Columns);
+    Check(lines == t.Screen().Lines());
+    Check(t.CursorRow() >= 0 && t.CursorRow() <= lines);
+    Check(t.OnStatusLine() == (t.CursorRow() == lines));
+    Check(t.CursorColumn() >= 0 && t.CursorColumn() < columns);
+    Check(t.TopMargin() >= 0 && t.TopMargin() <= t.BottomMargin() && t.BottomMargin() < lines);
+    Check(t.LeftMargin() >= 0 && t.LeftMargin() <= t.RightMargin() && t.RightMargin() < columns);
+    Check(t.Screen().CurrentPage() >= 0 && t.Screen().CurrentPage() < t.Screen().Pages());
+    Check(t.Screen().Pages() * lines <= CScreenBuffer::kPageRows);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 4)
+        return 0;
+    CSettings settings;
+    settings.SetInt(Setting::AutoWrap, data[0] & 1);
+    settings.SetInt(Setting::Interpret, (data[0] & 2) ? 0 : 1);
+    settings.SetInt(Setting::ForceASCII, (data[0] >> 2) & 1);
+    settings.SetInt(Setting::SaveAll, (data[0] >> 3) & 1);
+    settings.SetInt(Setting::History, (data[0] >> 4) & 1);
+    settings.SetInt(Setting::SaveLines, (data[0] & 0x20) ? 0 : 50);
+    settings.SetInt(Setting::LineDraw, (data[0] >> 6) & 1);
+    settings.SetInt(Setting::PrimarySet, data[1] % 18 - 1);     // includes out-of-table values
+    settings.SetInt(Setting::UPSS, data[2] % 18);
+    settings.SetInt(Setting::NRC, data[2] % 16);
+    const size_t block = 1 + data[3] % 64;
+    data += 4;
+    size -= 4;
+
+    NullHost host;
+    CVT420Terminal terminal(settings, host);
+    for (size_t offset = 0; offset < size; offset += block) {
+        terminal.Receive(data + offset, std::min(block, size - offset));
+        CheckInvariants(terminal, settings);
+    }
+    return 0;
+}
