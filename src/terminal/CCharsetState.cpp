@@ -37,6 +37,7 @@ void CCharsetState::Initialise()
     m_gr = 2;
     m_singleShiftPending = false;
     m_singleShift = 2;
+    RefreshIdentity();
 }
 
 void CCharsetState::Designate(int g, int set)
@@ -46,6 +47,7 @@ void CCharsetState::Designate(int g, int set)
     m_g[g] = set;
     if (set == Charset::Ascii)
         m_settings.SetInt(Setting::NRC, 0);
+    RefreshIdentity();
 }
 
 void CCharsetState::DesignateNational(int g, int nrc)
@@ -54,18 +56,21 @@ void CCharsetState::DesignateNational(int g, int nrc)
         return;
     m_g[g] = Charset::Ascii;
     m_settings.SetInt(Setting::NRC, nrc);
+    RefreshIdentity();
 }
 
 void CCharsetState::InvokeGL(int n)
 {
     if (IsGIndex(n))
         m_gl = n;
+    RefreshIdentity();
 }
 
 void CCharsetState::InvokeGR(int n)
 {
     if (IsGIndex(n))
         m_gr = n;
+    RefreshIdentity();
 }
 
 void CCharsetState::SingleShift(int n)
@@ -83,10 +88,14 @@ void CCharsetState::CopyFrom(const CCharsetState& other)
     m_gr = other.m_gr;
     m_singleShiftPending = other.m_singleShiftPending;
     m_singleShift = other.m_singleShift;
+    RefreshIdentity();
 }
 
 uint16_t CCharsetState::Map(uint8_t b)
 {
+    // Every set maps C0 controls to themselves; only a pending single shift needs the full path.
+    if (b < 0x20 && !m_singleShiftPending)
+        return b;
     if (b >= 0x80) {
         const bool forceAscii = m_settings.GetInt(Setting::ForceASCII) != 0;
         const int set = forceAscii ? Charset::Ascii : EffectiveSet(m_g[m_gr]);
@@ -108,12 +117,11 @@ bool CCharsetState::IsGRa128Set() const
     return info && info->size == CharsetSize::Set128;
 }
 
-bool CCharsetState::IsPrintableIdentity() const
+void CCharsetState::RefreshIdentity()
 {
-    if (m_singleShiftPending)
-        return false;
-    const int set = EffectiveSet(m_g[m_gl]);
-    return (set == Charset::Ascii && !ActiveNationalSet()) || set == Charset::DecTechnical;
+    const int glSet = EffectiveSet(m_g[m_gl]);
+    m_glIdentity = (glSet == Charset::Ascii && !ActiveNationalSet()) || glSet == Charset::DecTechnical;
+    m_grIdentity = m_settings.GetInt(Setting::ForceASCII) == 0 && EffectiveSet(m_g[m_gr]) == Charset::IsoLatin1;
 }
 
 int CCharsetState::ReverseMap(char16_t w, uint8_t out[2]) const

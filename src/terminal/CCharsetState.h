@@ -34,13 +34,19 @@ public:
     // position of the soft set. Consumes a pending single shift when b < 0x80.
     uint16_t Map(uint8_t b);
 
-    // True when the set GR shows is a 128-set, so that bytes 0x80..0x9F are characters, not
-    // controls.
+    // True when the set designated into the G set GR shows is a 128-set, so that bytes
+    // 0x7F..0x9F are characters, not controls.
     bool IsGRa128Set() const;
 
-    // True when bytes 0x20..0x7E map to themselves right now (GL's effective set is ASCII
-    // with "NRC" 0, or DEC Technical, and no single shift pending).
-    bool IsPrintableIdentity() const;
+    // True when bytes 0x20..0x7E map to themselves (GL's effective set is ASCII with "NRC" 0,
+    // or DEC Technical, and no single shift pending): the interpreter's fast path for text.
+    bool IsPrintableIdentity() const { return m_glIdentity && !m_singleShiftPending; }
+    // True when bytes 0xA0..0xFF map to themselves (GR shows ISO Latin-1).
+    bool IsGRIdentity() const { return m_grIdentity; }
+    // The two answers above follow every change made here; settings changed from outside
+    // ("NRC", "PrimarySet", "SecondarySet", "ForceASCII") count after this call.
+    void RefreshIdentity();
+    bool SingleShiftPending() const { return m_singleShiftPending; }
 
     // The bytes that send typed character w to the host; returns how many were written to
     // `out` (0, 1 or 2).
@@ -64,5 +70,7 @@ private:
     int m_gl = 0;
     int m_gr = 0;
     bool m_singleShiftPending = false;
+    bool m_glIdentity = true;
+    bool m_grIdentity = true;
     int m_singleShift = 0;
 };

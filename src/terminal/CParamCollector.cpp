@@ -1,8 +1,6 @@
 #include "terminal/CParamCollector.h"
 
-namespace {
-constexpr int32_t kMaxValue = 0x7FFFFFFF;
-}
+#include <algorithm>
 
 bool CParamCollector::HasIntermediate(uint8_t c) const
 {
@@ -12,39 +10,30 @@ bool CParamCollector::HasIntermediate(uint8_t c) const
     return false;
 }
 
-// Starts parameter number m_paramCount; parameters past the 32nd are dropped.
-void CParamCollector::StartParam(bool omitted)
+void CParamCollector::CollectIntermediate(uint8_t b)
 {
-    if (m_paramCount == kMaxParams) {
-        m_dropping = true;
+    if (HasIntermediate(b) || m_intermediateCount == kMaxIntermediates)
         return;
-    }
-    m_values[m_paramCount] = 0;
-    m_omitted[m_paramCount] = omitted;
-    ++m_paramCount;
+    m_intermediates[m_intermediateCount++] = b;
 }
 
-void CParamCollector::Collect(uint8_t b)
+size_t CParamCollector::CollectRun(const uint8_t* bytes, size_t i, size_t length)
 {
-    if (b >= '0' && b <= '9') {
+    const auto isDigit = [](uint8_t b) { return b >= '0' && b <= '9'; };
+    while (i < length && bytes[i] >= 0x20 && bytes[i] <= 0x3F) {
+        if (!isDigit(bytes[i])) {
+            Collect(bytes[i++]);
+            continue;
+        }
         if (m_noParamStarted) {
             m_noParamStarted = false;
             StartParam(false);
         }
-        if (m_dropping)
-            return;
-        int32_t& value = m_values[m_paramCount - 1];
-        const int digit = b - '0';
-        value = value > (kMaxValue - digit) / 10 ? kMaxValue : value * 10 + digit;
-        return;
+        int64_t value = m_dropping ? 0 : m_values[m_paramCount - 1];
+        for (; i < length && isDigit(bytes[i]); ++i)
+            value = std::min<int64_t>(value * 10 + (bytes[i] - '0'), kMaxValue);
+        if (!m_dropping)
+            m_values[m_paramCount - 1] = static_cast<int32_t>(value);
     }
-    if (b == ';') {
-        if (m_noParamStarted)
-            StartParam(true);
-        m_noParamStarted = true;
-        return;
-    }
-    if (HasIntermediate(b) || m_intermediateCount == kMaxIntermediates)
-        return;
-    m_intermediates[m_intermediateCount++] = b;
+    return i;
 }

@@ -247,10 +247,14 @@ void CScreenBuffer::PutCell(int r, int c, uint16_t ch, uint16_t attr)
     MarkChanged(r);
 }
 
-void CScreenBuffer::PutCells(int r, int c, const uint16_t* chars, int count, uint16_t attr)
+void CScreenBuffer::PutText(int r, int c, const uint8_t* bytes, int count, uint16_t attr)
 {
-    std::copy_n(chars, count, RowChars(r) + c);
-    std::fill_n(RowAttrs(r) + c, count, attr);
+    uint16_t* chars = RowChars(r) + c;
+    uint16_t* attrs = RowAttrs(r) + c;
+    for (int k = 0; k < count; ++k) {
+        chars[k] = bytes[k];
+        attrs[k] = attr;
+    }
     MarkChanged(r);
 }
 

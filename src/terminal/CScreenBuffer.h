@@ -76,8 +76,9 @@ public:
     void SetLineAttribute(int r, uint16_t value);
     // 12.
     void PutCell(int r, int c, uint16_t ch, uint16_t attr);
-    // Writes `count` characters with one attribute starting at (r, c): the fast path for text.
-    void PutCells(int r, int c, const uint16_t* chars, int count, uint16_t attr);
+    // Writes `count` characters whose codes are the given bytes (0..255), all with one
+    // attribute, starting at (r, c): the fast path for text.
+    void PutText(int r, int c, const uint8_t* bytes, int count, uint16_t attr);
     // 13. For n rows from r (one row for the status line), cells srcFirst..srcLast move to dstFirst.
     void MoveCells(int r, int n, int srcFirst, int srcLast, int dstFirst, bool blankVacated);
     // 14. Columns left..right of n rows move from srcRow to dstRow; not for the status line.

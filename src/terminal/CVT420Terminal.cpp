@@ -8,6 +8,7 @@
 
 namespace {
 
+constexpr uint8_t ESC = 0x1B;
 constexpr int kLastColumn = CScreenBuffer::kWidth - 1;
 // History is capped so that a bad "SaveLines" value cannot exhaust memory.
 constexpr int kMaxHistoryLines = 100000;
@@ -56,13 +57,25 @@ struct TerminalTables {
     static const size_t kEscapeRowCount;
     static const size_t kControlRowCount;
 
-    // Rows indexed by final byte (0x30..0x7E); nullptr where the final has no effect.
-    using Index = std::array<const Row*, 128>;
+    // Rows indexed by final byte (0x30..0x7E), nullptr where the final has no effect; and the
+    // handler each final has when the sequence carries no intermediate, the common case.
+    struct Index {
+        std::array<const Row*, 128> rows{};
+        std::array<Handler, 128> plain{};
+    };
     static Index BuildIndex(const Row* rows, size_t count)
     {
-        Index index{};
-        for (size_t i = 0; i < count; ++i)
-            index[static_cast<uint8_t>(rows[i].final)] = &rows[i];
+        Index index;
+        for (size_t i = 0; i < count; ++i) {
+            const auto final = static_cast<uint8_t>(rows[i].final);
+            index.rows[final] = &rows[i];
+            for (const Alternative& a : rows[i].alternatives) {
+                if (a.handler && (a.match == Match::Any || a.match == Match::None)) {
+                    index.plain[final] = a.handler;
+                    break;
+                }
+            }
+        }
         return index;
     }
     static const Index& EscapeIndex()
@@ -96,9 +109,13 @@ struct TerminalTables {
 
     static Handler Choose(const Index& index, uint8_t final, const CParamCollector& params)
     {
-        if (final >= index.size() || !index[final])
+        if (final >= index.rows.size())
             return nullptr;
-        for (const Alternative& a : index[final]->alternatives)
+        if (params.IntermediateCount() == 0)
+            return index.plain[final];
+        if (!index.rows[final])
+            return nullptr;
+        for (const Alternative& a : index.rows[final]->alternatives)
             if (a.handler && Matches(a, params))
                 return a.handler;
         return nullptr;
@@ -237,20 +254,51 @@ void CVT420Terminal::SetSetting(int number, int32_t value)
 // ---------------------------------------------------------------------------------------
 // Receiving
 
+// Text runs and control sequences whose bytes are all in this block take direct paths; every
+// other byte goes through PutByte. Both paths act exactly alike.
 void CVT420Terminal::Receive(const uint8_t* bytes, size_t length)
 {
+    const bool direct = !m_capture && GetSetting(Setting::Interpret) != 0;
+    m_charsets.RefreshIdentity();
     size_t i = 0;
     while (i < length) {
-        if (m_state == ParserState::Ground && !m_capture) {
-            const size_t written = PutTextRun(bytes + i, length - i);
-            if (written) {
-                i += written;
+        const uint8_t b = bytes[i];
+        if (direct && m_state == ParserState::Ground) {
+            if (b >= 0x20 && b != 0x7F && (b < 0x80 || b >= 0xA0)) {
+                if (const size_t written = PutTextRun(bytes + i, length - i)) {
+                    i += written;
+                    continue;
+                }
+            } else if (b == ESC && i + 1 < length && bytes[i + 1] == '[' && StartsControlSequence()) {
+                i = PutControlSequenceRun(bytes, i + 2, length);
                 continue;
             }
         }
-        PutByte(bytes[i++]);
+        PutByte(b);
+        ++i;
     }
     NotifyViews();
+}
+
+// Whether ESC [ starts a control sequence now: not when a single shift waits for the next
+// byte, nor when the loaded soft set's designator is "[".
+bool CVT420Terminal::StartsControlSequence() const
+{
+    return !m_charsets.SingleShiftPending() && (m_softFont.Final() != '[' || !m_softFont.Matches('[', nullptr, 0));
+}
+
+// The parameters and final of a control sequence from bytes[i]; stops in the control-sequence
+// state when the block ends or a control interrupts it. Returns the index after what it took.
+size_t CVT420Terminal::PutControlSequenceRun(const uint8_t* bytes, size_t i, size_t length)
+{
+    m_params.Clear();
+    i = m_params.CollectRun(bytes, i, length);
+    if (i < length && bytes[i] >= 0x40 && bytes[i] <= 0x7E) {
+        DispatchControlFinal(bytes[i]);
+        return i + 1;
+    }
+    m_state = ParserState::ControlSequence;
+    return i;
 }
 
 void CVT420Terminal::NotifyViews()
@@ -304,14 +352,17 @@ void CVT420Terminal::PutByte(uint8_t b)
 // or when the current modes need the byte-by-byte path.
 size_t CVT420Terminal::PutTextRun(const uint8_t* bytes, size_t length)
 {
+    if (m_insertMode || !m_charsets.IsPrintableIdentity())
+        return 0;
+    const bool grText = m_charsets.IsGRIdentity();
+    const auto isText = [grText](uint8_t b) { return (b >= 0x20 && b < 0x7F) || (grText && b >= 0xA0); };
     size_t run = 0;
-    while (run < length && bytes[run] >= 0x20 && bytes[run] < 0x7F)
+    while (run < length && isText(bytes[run]))
         ++run;
-    if (run == 0 || m_insertMode || GetSetting(Setting::Interpret) == 0 || !m_charsets.IsPrintableIdentity())
+    if (run == 0)
         return 0;
 
     const bool autoWrap = GetSetting(Setting::AutoWrap) == 1;
-    uint16_t cells[CScreenBuffer::kWidth];
     size_t done = 0;
     while (done < run) {
         if (m_wrapPending && autoWrap) {
@@ -327,9 +378,7 @@ size_t CVT420Terminal::PutTextRun(const uint8_t* bytes, size_t length)
             continue;
         }
         const int n = static_cast<int>(std::min<size_t>(run - done, m_right - m_column + 1));
-        for (int k = 0; k < n; ++k)
-            cells[k] = bytes[done + k];
-        m_screen.PutCells(m_row, m_column, cells, n, m_attr);
+        m_screen.PutText(m_row, m_column, bytes + done, n, m_attr);
         done += n;
         if (m_column + n - 1 < m_right) {
             m_column += n;
@@ -680,6 +729,14 @@ void CVT420Terminal::NextLine()
     CarriageReturn();
 }
 
+// The last column that moving whole rows between the side margins must touch. Cells right of
+// the screen width are always blank, so with the margins on the whole width a move may take
+// whole rows, which the buffer does as one block copy.
+int CVT420Terminal::RowSpanRight() const
+{
+    return m_left == 0 && m_right == m_columns - 1 ? kLastColumn : m_right;
+}
+
 void CVT420Terminal::ScrollUp(int n)
 {
     if (GetSetting(Setting::History) == 1)
@@ -687,18 +744,18 @@ void CVT420Terminal::ScrollUp(int n)
             m_screen.PushToHistory(m_top + i);
     const int kept = m_bottom - m_top - n + 1;
     if (kept > 0)
-        m_screen.MoveRows(m_top, m_top + n, kept, m_left, m_right, true);
+        m_screen.MoveRows(m_top, m_top + n, kept, m_left, RowSpanRight(), true);
     else
-        m_screen.Erase(m_top, m_bottom - m_top + 1, m_left, m_right);
+        m_screen.Erase(m_top, m_bottom - m_top + 1, m_left, RowSpanRight());
 }
 
 void CVT420Terminal::ScrollDown(int n)
 {
     const int kept = m_bottom - m_top - n + 1;
     if (kept > 0)
-        m_screen.MoveRows(m_top + n, m_top, kept, m_left, m_right, true);
+        m_screen.MoveRows(m_top + n, m_top, kept, m_left, RowSpanRight(), true);
     else
-        m_screen.Erase(m_top, m_bottom - m_top + 1, m_left, m_right);
+        m_screen.Erase(m_top, m_bottom - m_top + 1, m_left, RowSpanRight());
 }
 
 void CVT420Terminal::HorizontalTab()
@@ -869,9 +926,9 @@ void CVT420Terminal::DoInsertLines()
     if (n <= 0)
         return;
     if (n < available)
-        m_screen.MoveRows(m_row + n, m_row, available - n, m_left, m_right, true);
+        m_screen.MoveRows(m_row + n, m_row, available - n, m_left, RowSpanRight(), true);
     else
-        m_screen.Erase(m_row, available, m_left, m_right);
+        m_screen.Erase(m_row, available, m_left, RowSpanRight());
 }
 
 void CVT420Terminal::DoDeleteLines()
@@ -881,9 +938,9 @@ void CVT420Terminal::DoDeleteLines()
     if (n <= 0)
         return;
     if (n < available)
-        m_screen.MoveRows(m_row, m_row + n, available - n, m_left, m_right, true);
+        m_screen.MoveRows(m_row, m_row + n, available - n, m_left, RowSpanRight(), true);
     else
-        m_screen.Erase(m_row, available, m_left, m_right);
+        m_screen.Erase(m_row, available, m_left, RowSpanRight());
 }
 
 void CVT420Terminal::DoInsertColumns()

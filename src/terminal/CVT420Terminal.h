@@ -77,6 +77,8 @@ private:
     // Parser.
     void PutGround(uint8_t b);
     size_t PutTextRun(const uint8_t* bytes, size_t length);
+    bool StartsControlSequence() const;
+    size_t PutControlSequenceRun(const uint8_t* bytes, size_t i, size_t length);
     void PutUninterpreted(uint8_t b);
     void PutEscape(uint8_t b);
     void PutControlSequence(uint8_t b);
@@ -103,6 +105,7 @@ private:
     void ReverseIndex();
     void LineFeed();
     void NextLine();
+    int RowSpanRight() const;
     void ScrollUp(int n);
     void ScrollDown(int n);
     void HorizontalTab();

@@ -403,17 +403,17 @@ TEST_F(ScreenBufferTest, StatusLineIgnoresLineAttributes)
 
 // ---- Writing and change tracking ----
 
-TEST_F(ScreenBufferTest, PutCellsWritesARunWithOneAttribute)
+TEST_F(ScreenBufferTest, PutTextWritesARunWithOneAttribute)
 {
-    const std::u16string run = u"abc\u2502";
+    const uint8_t run[] = {'a', 'b', 'c', 0xE9};
     Write(buffer, 2, 0, "0123456789");
     Collect(buffer);
 
-    buffer.PutCells(2, 3, reinterpret_cast<const uint16_t*>(run.data()), 4, ATTR_LINEDRAW | ATTR_BOLD);
+    buffer.PutText(2, 3, run, 4, ATTR_LINEDRAW | ATTR_BOLD);
 
     const CScreenBuffer::Row row = buffer.ScreenRow(2);
-    EXPECT_EQ(Read(row, 0, 10), std::string("012abc\x02") + "789");
-    EXPECT_EQ(row.chars[6], 0x2502);
+    EXPECT_EQ(Read(row, 0, 10), std::string("012abc\xe9") + "789");
+    EXPECT_EQ(row.chars[6], 0x00E9);
     for (int c = 3; c < 7; ++c)
         EXPECT_EQ(row.attrs[c], ATTR_LINEDRAW | ATTR_BOLD) << "column " << c;
     EXPECT_EQ(row.attrs[2], AttrFor('2'));
@@ -868,9 +868,9 @@ TEST_P(ScreenBufferFind, FindsThePatternInsideTheColumnRange)
     Write(buffer, 0, 0, "Hello hello HELLO");
     buffer.PushToHistory(0);
     buffer.Erase(0, 1, -1, -1);
-    const std::u16string accented = u"x \u00c9T\u00c9 \u00e9t\u00e9";
-    buffer.PutCells(0, 0, reinterpret_cast<const uint16_t*>(accented.data()), static_cast<int>(accented.size()),
-                    ATTR_DEFAULT);
+    const std::string accented = "x \xc9T\xc9 \xe9t\xe9";
+    buffer.PutText(0, 0, reinterpret_cast<const uint8_t*>(accented.data()), static_cast<int>(accented.size()),
+                   ATTR_DEFAULT);
 
     const FindCase& test = GetParam();
     EXPECT_EQ(buffer.Find(reinterpret_cast<const uint16_t*>(test.pattern.data()), static_cast<int>(test.pattern.size()),

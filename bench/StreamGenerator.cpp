@@ -1,0 +1,152 @@
+#include "StreamGenerator.h"
+
+#include <algorithm>
+#include <random>
+#include <string_view>
+
+namespace {
+
+constexpr uint32_t kSeed = 0x5EED1234u;
+
+class Writer {
+public:
+    explicit Writer(size_t reserve) : m_rng(kSeed) { m_out.reserve(reserve + 4096); }
+
+    // Uniform integer in [lo, hi].
+    int Uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_rng); }
+    bool Chance(int percent) { return Uniform(0, 99) < percent; }
+
+    void Text(std::string_view s) { m_out.insert(m_out.end(), s.begin(), s.end()); }
+    void Byte(uint8_t b) { m_out.push_back(b); }
+    void Number(int n) { Text(std::to_string(n)); }
+    void Csi() { Text("\x1b["); }
+    void CursorPosition(int row, int column)
+    {
+        Csi();
+        Number(row);
+        Byte(';');
+        Number(column);
+        Byte('H');
+    }
+    void CrLf() { Text("\r\n"); }
+
+    // Exactly `length` cells of lower-case words separated by single spaces.
+    void Words(int length)
+    {
+        int left = length;
+        while (left > 0) {
+            const int word = std::min(left, Uniform(1, 10));
+            for (int k = 0; k < word; ++k)
+                Byte(static_cast<uint8_t>('a' + Uniform(0, 25)));
+            left -= word;
+            if (left > 0) {
+                Byte(' ');
+                --left;
+            }
+        }
+    }
+
+    // One printable ASCII character (space excluded, so cells visibly change).
+    void AsciiChar() { Byte(static_cast<uint8_t>(Uniform(0x21, 0x7E))); }
+
+    // A colour or rendition change drawn from a small, typical repertoire.
+    void RenditionChange()
+    {
+        switch (Uniform(0, 7)) {
+        case 0: Text("\x1b[0m"); break;
+        case 1: Text("\x1b[7m"); break;
+        case 2: Text("\x1b[1;33;44m"); break;
+        case 3: Csi(); Number(30 + Uniform(0, 7)); Byte('m'); break;
+        case 4: Csi(); Number(40 + Uniform(0, 7)); Byte('m'); break;
+        case 5: Csi(); Number(30 + Uniform(0, 7)); Byte(';'); Number(40 + Uniform(0, 7)); Byte('m'); break;
+        case 6: Text("\x1b[4m"); break;
+        default: Text("\x1b[1m"); break;
+        }
+    }
+
+    size_t Size() const { return m_out.size(); }
+    std::vector<uint8_t> Take() { return std::move(m_out); }
+
+private:
+    std::mt19937 m_rng;
+    std::vector<uint8_t> m_out;
+};
+
+} // namespace
+
+BenchStream MakePlainStream(size_t targetBytes)
+{
+    Writer w(targetBytes);
+    while (w.Size() < targetBytes) {
+        // Lines stay shorter than the screen so no engine wraps.
+        w.Words(w.Uniform(0, kStreamColumns - 1));
+        w.CrLf();
+    }
+    return {"plain", w.Take()};
+}
+
+BenchStream MakeDenseStream(size_t targetBytes)
+{
+    Writer w(targetBytes);
+    int column = kStreamColumns + 1;   // forces a first positioning
+    while (w.Size() < targetBytes) {
+        // A new position now and then, and always before a run would pass the last column
+        // (one engine would wrap, and wrapping on the bottom row scrolls).
+        if (column > kStreamColumns || w.Chance(40)) {
+            column = w.Uniform(1, kStreamColumns);
+            w.CursorPosition(w.Uniform(1, kStreamRows), column);
+        }
+        w.RenditionChange();
+        const int cells = std::min(w.Uniform(1, 6), kStreamColumns + 1 - column);
+        for (int k = 0; k < cells; ++k)
+            w.AsciiChar();
+        column += cells;
+    }
+    return {"dense", w.Take()};
+}
+
+BenchStream MakeRegionStream(size_t targetBytes)
+{
+    constexpr int kTop = 5;
+    constexpr int kBottom = 20;
+    Writer w(targetBytes);
+    w.Text("\x1b[5;20r");
+    w.CursorPosition(kTop, 1);
+    while (w.Size() < targetBytes) {
+        const int pick = w.Uniform(0, 99);
+        if (pick < 70) {
+            w.Words(w.Uniform(0, kStreamColumns - 1));
+            w.CrLf();
+        } else if (pick < 78) {
+            w.Text("\x1b[3L");
+        } else if (pick < 86) {
+            w.Text("\x1b[2M");
+        } else if (pick < 94) {
+            w.Text("\x1bM");
+        } else {
+            w.CursorPosition(w.Uniform(kTop, kBottom), 1);
+        }
+    }
+    return {"region", w.Take()};
+}
+
+BenchStream MakeColour8BitStream(size_t targetBytes)
+{
+    Writer w(targetBytes);
+    while (w.Size() < targetBytes) {
+        int left = w.Uniform(0, kStreamColumns - 1);
+        while (left > 0) {
+            w.RenditionChange();
+            const int cells = std::min(left, w.Uniform(1, 6));
+            for (int k = 0; k < cells; ++k) {
+                if (w.Chance(50))
+                    w.Byte(static_cast<uint8_t>(w.Uniform(0xA0, 0xFF)));
+                else
+                    w.AsciiChar();
+            }
+            left -= cells;
+        }
+        w.CrLf();
+    }
+    return {"colour8bit", w.Take()};
+}

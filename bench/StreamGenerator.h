@@ -1,0 +1,27 @@
+#pragma once
+// Reproducible byte streams for the throughput benchmark: each generator draws from a
+// fixed-seed PRNG, so every run (and both engines) sees exactly the same bytes.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct BenchStream {
+    std::string name;
+    std::vector<uint8_t> bytes;
+};
+
+// Screen the streams are written for; positions and line lengths stay inside it.
+constexpr int kStreamRows = 24;
+constexpr int kStreamColumns = 80;
+
+// Plain printable ASCII words in lines of varying length, each ending in CR LF.
+BenchStream MakePlainStream(size_t targetBytes);
+// Colour / rendition changes and cursor positioning every few cells; never scrolls.
+BenchStream MakeDenseStream(size_t targetBytes);
+// Text lines scrolling inside a 5..20 margin region, mixed with insert line, delete line
+// and reverse index.
+BenchStream MakeRegionStream(size_t targetBytes);
+// Colour changes every few cells and 8-bit characters 0xA0..0xFF in CR LF lines.
+BenchStream MakeColour8BitStream(size_t targetBytes);
