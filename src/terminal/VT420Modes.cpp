@@ -191,6 +191,13 @@ void CVT420Terminal::DoMediaCopy()
 {
     const int32_t value = Param(0, 0);
     const int32_t request = m_params.HasIntermediate('?') ? -value : value;
+    // The print state holds one mode: auto print ends when stopped or when the printer
+    // controller takes over, and a running auto print is not started a second time.
+    const bool autoPrinting = m_printState == PRINT_AUTO;
+    if (autoPrinting && (request == -4 || request == 5)) {
+        m_printState = PRINT_IDLE;
+        m_host.SetAutoPrint(false);
+    }
     switch (request) {
     case 0:
         m_host.PrintScreenLines(0, m_lines - 1);
@@ -202,13 +209,9 @@ void CVT420Terminal::DoMediaCopy()
         m_state = ParserState::PrinterController;
         break;
     case -5:
-        m_printState = PRINT_AUTO;
-        m_host.SetAutoPrint(true);
-        break;
-    case -4:
-        if (m_printState == PRINT_AUTO) {
-            m_printState = PRINT_IDLE;
-            m_host.SetAutoPrint(false);
+        if (!autoPrinting) {
+            m_printState = PRINT_AUTO;
+            m_host.SetAutoPrint(true);
         }
         break;
     case -1:
