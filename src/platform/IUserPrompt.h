@@ -1,0 +1,55 @@
+#pragma once
+// Prompts and messages for the user: message boxes with the program's fixed texts, the input
+// box, file choice and the dialogs of the secure-shell log-in. The desktop UI shows them as
+// dialogs; the command-line front end and the tests answer them from a script
+// (CScriptedPrompt). Called on the UI thread only: other threads go through
+// CUiDispatcher::Call and wait there until the user has answered.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+enum class PromptButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class PromptAnswer { Ok, Cancel, Yes, No };
+
+// The input box's edit field: plain, masked (typed characters shown as "*"), or with a "..."
+// button that fills it from a save-file or open-file dialog.
+enum class InputStyle { Plain, Masked, SaveFile, OpenFile };
+
+struct FileChoice {
+    std::string title;
+    std::string filter;             // "Description (*.ext)|*.ext|All Files (*.*) |*.*|"
+    std::string defaultExtension;   // without the dot
+    bool forSaving = false;         // save dialogs ask before overwriting; open dialogs need an existing file
+};
+
+// What "SSH Authorization" returns: the user name and either a password or the passphrase
+// of the user's key pair.
+struct SshLogin {
+    std::string user;
+    bool usePublicKey = false;
+    std::string password;
+};
+
+struct PasswordChange {
+    std::string oldPassword;
+    std::string newPassword;   // already confirmed by the dialog
+};
+
+class IUserPrompt {
+public:
+    virtual ~IUserPrompt() = default;
+
+    virtual PromptAnswer Message(std::string_view text, PromptButtons buttons, PromptAnswer defaultAnswer) = 0;
+    // The edit text after OK; nullopt after Cancel.
+    virtual std::optional<std::string> InputBox(std::string_view title, std::string_view prompt,
+                                                std::string_view text, InputStyle style) = 0;
+    // The chosen path; nullopt after Cancel.
+    virtual std::optional<std::string> ChooseFile(const FileChoice& choice) = 0;
+    // nullopt after Cancel.
+    virtual std::optional<SshLogin> SshAuthorization() = 0;
+    // `retry` shows the form that says the previous change failed; nullopt after Cancel.
+    virtual std::optional<PasswordChange> ChangePassword(std::string_view user, std::string_view host, bool retry) = 0;
+    // "New Host Key": true for "Accept".
+    virtual bool AcceptHostKey(std::string_view host, std::string_view keyText) = 0;
+};

@@ -1,0 +1,327 @@
+#include "session/CVT420Doc.h"
+
+#include "platform/CUiDispatcher.h"
+#include "platform/IUserPrompt.h"
+#include "session/IScriptRunner.h"
+#include "settings/CSessionFile.h"
+#include "transport/CEchoTransport.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+namespace {
+
+template <typename T> std::unique_ptr<CTransport> Make(CVT420Terminal& terminal, ITransportSite& site)
+{
+    return std::make_unique<T>(terminal, site);
+}
+
+using MakeKind = std::unique_ptr<CTransport> (*)(CVT420Terminal&, ITransportSite&);
+
+// The connections by "HostType"; a type that is not listed cannot be opened.
+constexpr std::pair<int, MakeKind> kTransportKinds[] = {
+    {HOST_ECHO, &Make<CEchoTransport>},
+};
+
+// The question Disconnect asks before ending a connection in the given state.
+constexpr std::pair<TransportState, const char*> kDisconnectQuestions[] = {
+    {TransportState::Connecting, CVT420Doc::kAskAbortConnecting},
+    {TransportState::Connected, CVT420Doc::kAskDisconnect},
+};
+
+} // namespace
+
+bool CVT420Doc::CDocSettings::AcceptChange(int number, int)
+{
+    m_changes |= ChangeFlagsOf(number);
+    m_modified = true;
+    return true;
+}
+
+CVT420Doc::CVT420Doc(CUiDispatcher& ui, IUserPrompt& prompt, TransportFactory makeTransport)
+    : m_ui(ui), m_prompt(prompt), m_makeTransport(std::move(makeTransport)),
+      m_terminal(std::make_unique<CVT420Terminal>(m_settings, *this))
+{
+}
+
+CVT420Doc::~CVT420Doc()
+{
+    if (m_transfer && !m_transfer->Finished())
+        m_transfer->Cancel();
+    DestroyTransport();
+    m_transferInUse = nullptr;
+    m_transfer.reset();
+    m_ui.CancelPosted(this);
+}
+
+std::unique_ptr<CTransport> CVT420Doc::BuiltInTransport(int hostType, CVT420Terminal& terminal, ITransportSite& site)
+{
+    const auto* kind = std::find_if(std::begin(kTransportKinds), std::end(kTransportKinds),
+                                    [hostType](const auto& k) { return k.first == hostType; });
+    return kind == std::end(kTransportKinds) ? nullptr : kind->second(terminal, site);
+}
+
+TransportState CVT420Doc::ConnectionState() const
+{
+    return m_transport ? m_transport->State() : TransportState::Idle;
+}
+
+std::string CVT420Doc::ConnectionName() const
+{
+    return m_transport ? m_transport->GetName(m_settings) : std::string();
+}
+
+// ---------------------------------------------------------------------------------------
+// Connection lifecycle
+
+bool CVT420Doc::Create(bool connect)
+{
+    std::unique_ptr<CTransport> transport = m_makeTransport(m_settings.GetInt(Setting::HostType), *m_terminal, *this);
+    if (!transport)
+        return false;
+    DestroyTransport();
+    m_transport = std::move(transport);
+    m_terminal->Reset(connect);
+    if (connect)
+        m_transport->Start();
+    return true;
+}
+
+void CVT420Doc::DestroyTransport()
+{
+    if (!m_transport)
+        return;
+    m_transport->Stop();
+    m_transport.reset();
+}
+
+bool CVT420Doc::NewConnection()
+{
+    if (!Create(true))
+        return false;
+    m_title = "New Connection to " + ConnectionName();
+    NotifyViews([](IDocView& view) { view.TitleChanged(); });
+    return true;
+}
+
+bool CVT420Doc::CanReconnect() const
+{
+    const TransportState state = ConnectionState();
+    return m_transport && (state == TransportState::Closed || state == TransportState::Idle);
+}
+
+bool CVT420Doc::Reconnect()
+{
+    if (!CanReconnect() || !Create(true))
+        return false;
+    PostConnectionState(0);
+    return true;
+}
+
+bool CVT420Doc::ConfirmDisconnect()
+{
+    const TransportState state = ConnectionState();
+    const auto* question = std::find_if(std::begin(kDisconnectQuestions), std::end(kDisconnectQuestions),
+                                        [state](const auto& q) { return q.first == state; });
+    return question == std::end(kDisconnectQuestions) ||
+           m_prompt.Message(question->second, PromptButtons::YesNo, PromptAnswer::No) == PromptAnswer::Yes;
+}
+
+bool CVT420Doc::Disconnect(bool ask)
+{
+    if (ask) {
+        if (!ConfirmDisconnect())
+            return false;
+        if (IsModified() && m_prompt.Message(kAskSaveChanges, PromptButtons::YesNo, PromptAnswer::Yes) == PromptAnswer::Yes)
+            Save();
+    }
+    m_settings.ClearModified();
+    if (m_transport)
+        m_transport->Stop();
+    return true;
+}
+
+bool CVT420Doc::Save()
+{
+    const std::optional<std::string> path =
+        m_path.empty() ? m_prompt.ChooseFile(FileChoice{"Save As", kSessionFilter, "ZRN", true}) : m_path;
+    if (!path)
+        return false;
+    if (!CSessionFile::Save(*path, m_settings, m_keyMap)) {
+        m_prompt.Message(kCannotSave, PromptButtons::Ok, PromptAnswer::Ok);
+        return false;
+    }
+    m_path = *path;
+    m_settings.ClearModified();
+    return true;
+}
+
+bool CVT420Doc::Send(std::string_view bytes)
+{
+    return m_transport && m_transport->Send(bytes);
+}
+
+void CVT420Doc::SetTransfer(std::unique_ptr<ITransfer> transfer)
+{
+    m_transferInUse = transfer.get();
+    m_transfer = std::move(transfer);
+}
+
+// ---------------------------------------------------------------------------------------
+// Titles and settings
+
+void CVT420Doc::SetTitle(std::string_view fileTitle)
+{
+    m_title = m_transport ? std::string(fileTitle) + " : Connection to " + ConnectionName() : std::string(fileTitle);
+    NotifyViews([](IDocView& view) { view.TitleChanged(); });
+}
+
+std::string CVT420Doc::FrameTitle() const
+{
+    const std::string& title = m_settings.GetString(Setting::Title);
+    return (title.empty() ? ConnectionName() : title) + " - " + kProgramTitle;
+}
+
+void CVT420Doc::ApplySettingsFrom(const CSettings& edited)
+{
+    m_settings.ApplyFrom(edited);
+    ActOnSettingsChanges();
+}
+
+void CVT420Doc::ActOnSettingsChanges()
+{
+    const uint32_t changes = m_settings.TakeChanges();
+    if (changes == 0)
+        return;
+    m_terminal->ApplySettingsChanges(changes);
+    if ((changes & CHANGE_CONNECTION) && m_transport)
+        m_transport->ApplySettings(m_settings);
+    if (changes & CHANGE_TITLE)
+        NotifyViews([](IDocView& view) { view.TitleChanged(); });
+}
+
+// ---------------------------------------------------------------------------------------
+// Views
+
+void CVT420Doc::AddView(IDocView& view)
+{
+    m_views.push_back(&view);
+}
+
+void CVT420Doc::RemoveView(IDocView& view)
+{
+    std::erase(m_views, &view);
+}
+
+// Calls `notify` for each view on the UI thread; a view may remove itself meanwhile.
+template <typename Notify> void CVT420Doc::NotifyViews(Notify notify)
+{
+    m_ui.Call([this, &notify] {
+        const std::vector<IDocView*> views = m_views;
+        for (IDocView* view : views)
+            notify(*view);
+    });
+}
+
+void CVT420Doc::PostConnectionState(int state)
+{
+    m_ui.Post(this, [this, state] { NotifyViews([state](IDocView& view) { view.ConnectionState(state); }); });
+}
+
+// ---------------------------------------------------------------------------------------
+// ITerminalHost
+
+template <typename Tell> void CVT420Doc::TellMonitor(Tell tell)
+{
+    if (ITerminalHost* monitor = m_monitor.load())
+        tell(*monitor);
+}
+
+void CVT420Doc::SendToHost(std::string_view bytes)
+{
+    if (m_transport)
+        m_transport->Send(bytes);
+    TellMonitor([bytes](ITerminalHost& m) { m.SendToHost(bytes); });
+}
+
+void CVT420Doc::HistoryChanged()
+{
+    NotifyViews([](IDocView& view) { view.HistoryChanged(); });
+}
+
+void CVT420Doc::RepaintRows(int first, int last)
+{
+    NotifyViews([first, last](IDocView& view) { view.RepaintRows(first, last); });
+}
+
+void CVT420Doc::UpdateCursor()
+{
+    NotifyViews([](IDocView& view) { view.UpdateCursor(); });
+}
+
+void CVT420Doc::RepaintAll()
+{
+    NotifyViews([](IDocView& view) { view.SettingsChanged(CHANGE_REPAINT); });
+}
+
+void CVT420Doc::SettingsChanged(uint32_t changeFlags)
+{
+    NotifyViews([changeFlags](IDocView& view) { view.SettingsChanged(changeFlags); });
+}
+
+// Printing, transfers and the bell are not the session's yet: only the monitor hears of them.
+void CVT420Doc::WarningBell()
+{
+    TellMonitor([](ITerminalHost& m) { m.WarningBell(); });
+}
+
+void CVT420Doc::RequestZModemReceive()
+{
+    TellMonitor([](ITerminalHost& m) { m.RequestZModemReceive(); });
+}
+
+void CVT420Doc::PrintScreenLines(int first, int last)
+{
+    TellMonitor([first, last](ITerminalHost& m) { m.PrintScreenLines(first, last); });
+}
+
+void CVT420Doc::PrintCursorLine(int row)
+{
+    TellMonitor([row](ITerminalHost& m) { m.PrintCursorLine(row); });
+}
+
+void CVT420Doc::SetAutoPrint(bool on)
+{
+    TellMonitor([on](ITerminalHost& m) { m.SetAutoPrint(on); });
+}
+
+void CVT420Doc::SetPrinterController(bool on)
+{
+    TellMonitor([on](ITerminalHost& m) { m.SetPrinterController(on); });
+}
+
+void CVT420Doc::PrinterByte(uint8_t b)
+{
+    TellMonitor([b](ITerminalHost& m) { m.PrinterByte(b); });
+}
+
+void CVT420Doc::StartScript(std::string_view text, bool isFile, bool startedByHost)
+{
+    if (IScriptRunner* runner = m_scriptRunner.load())
+        runner->StartScript(text, isFile, startedByHost);
+    TellMonitor([=](ITerminalHost& m) { m.StartScript(text, isFile, startedByHost); });
+}
+
+// ---------------------------------------------------------------------------------------
+// ITransportSite
+
+void CVT420Doc::ShowMessage(std::string_view text)
+{
+    m_ui.Call([this, text] { m_prompt.Message(text, PromptButtons::Ok, PromptAnswer::Ok); });
+}
+
+void CVT420Doc::ConnectionEnded()
+{
+    PostConnectionState(1);
+}

@@ -1,0 +1,177 @@
+#pragma once
+// A session: its settings and key map, its terminal, its connection and, while one runs, its
+// file transfer, and the views that show it. The document is the terminal's host (replies go
+// to the connection, notifications to the views) and the connection's site.
+//
+// Threads: the document lives on the UI thread, which creates, reconnects, disconnects and
+// destroys it. The connection's I/O thread reaches the views only through the dispatcher's
+// Call, so the views are always called on the UI thread; connection-state changes are
+// posted. Destroying the document cancels an unfinished transfer, stops the connection
+// (serving the I/O thread's calls until it has ended), then deletes transfer, connection and
+// terminal, and drops its posted notifications. The class is final because the I/O thread
+// calls into it until its destructor has stopped the connection: no derived part could go
+// first. Other kinds of connection come in through the transport factory.
+
+#include "session/IDocView.h"
+#include "settings/CKeyMap.h"
+#include "settings/CSettings.h"
+#include "terminal/CVT420Terminal.h"
+#include "terminal/ITerminalHost.h"
+#include "transport/CTransport.h"
+#include "transport/ITransportSite.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class CUiDispatcher;
+class IScriptRunner;
+class IUserPrompt;
+
+class CVT420Doc final : public ITerminalHost, public ITransportSite {
+public:
+    // Builds the connection for a "HostType" value; null when there is none.
+    using TransportFactory =
+        std::function<std::unique_ptr<CTransport>(int hostType, CVT420Terminal& terminal, ITransportSite& site)>;
+    static std::unique_ptr<CTransport> BuiltInTransport(int hostType, CVT420Terminal& terminal, ITransportSite& site);
+
+    static constexpr const char* kProgramTitle = "Secure Brindlark 4.1";
+    static constexpr const char* kAskAbortConnecting =
+        "This session is trying to connect to remote host.\nAre you sure to abort it?";
+    static constexpr const char* kAskDisconnect =
+        "This session is still connected with remote host.\nAre you sure to disconnect?";
+    static constexpr const char* kAskSaveChanges =
+        "The terminal settings have been modified. Do you want to save the changes?";
+    static constexpr const char* kCannotSave = "Cannot save the session file.";
+    static constexpr const char* kSessionFilter = "Brindlark Files (*.ZRN)|*.ZRN|All Files (*.*) |*.*|";
+
+    CVT420Doc(CUiDispatcher& ui, IUserPrompt& prompt, TransportFactory makeTransport = BuiltInTransport);
+    ~CVT420Doc() override;
+    CVT420Doc(const CVT420Doc&) = delete;
+    CVT420Doc& operator=(const CVT420Doc&) = delete;
+
+    CSettings& Settings() override { return m_settings; }
+    CKeyMap& KeyMap() { return m_keyMap; }
+    CVT420Terminal& Terminal() { return *m_terminal; }
+    // The connection; none before Create.
+    CTransport* Transport() { return m_transport.get(); }
+    // The connection's state; Idle without a connection.
+    TransportState ConnectionState() const;
+
+    // Builds the connection that "HostType" names and starts the session: the terminal is
+    // reset (starting the log-in script when `connect` and "LoginScript" are set) and, with
+    // `connect`, the connection is started. Fails, building nothing, for "HostType" 4
+    // ("Debug") and for types that have no connection.
+    bool Create(bool connect);
+    // A connection made from the connection dialog: Create(true), titled
+    // "New Connection to <name>".
+    bool NewConnection();
+    // The title the framework gives the document (the session file's title), shown as
+    // "<title> : Connection to <name>" once there is a connection.
+    void SetTitle(std::string_view fileTitle);
+    const std::string& Title() const { return m_title; }
+    // "<Title setting, or the connection's name> - Secure Brindlark 4.1".
+    std::string FrameTitle() const;
+    // Where Save writes the session; empty until it was saved.
+    const std::string& Path() const { return m_path; }
+
+    // A new connection after the previous one has ended (or one that was never started).
+    bool CanReconnect() const;
+    bool Reconnect();
+    // Ends the connection. With `ask`, a running connection is ended only when the user
+    // confirms, and modified settings are saved if the user wants; false when the user
+    // refused.
+    bool Disconnect(bool ask);
+    // Writes settings and key map to Path(), asking for a file when there is none.
+    bool Save();
+
+    // What the user types, through the connection's Send.
+    bool Send(std::string_view bytes);
+
+    // The settings dialog's OK: applies the edited copy with change notification and acts on
+    // the changes.
+    void ApplySettingsFrom(const CSettings& edited);
+    // Acts once on the changes made with notification since the last call: the terminal and
+    // the views redo what the change flags ask, the connection is told of changes of its
+    // settings, the title is rebuilt.
+    void ActOnSettingsChanges();
+    bool IsModified() const { return m_settings.Modified(); }
+
+    // Views, the script runner, the macro recorder and the monitor are owned elsewhere and
+    // outlive their registration; UI thread only.
+    void AddView(IDocView& view);
+    void RemoveView(IDocView& view);
+    void SetScriptRunner(IScriptRunner* runner) { m_scriptRunner = runner; }
+    void SetRecorder(IMacroRecorder* recorder) { m_recorder = recorder; }
+    // Is told, besides the session, what the terminal sends to the host and asks of the rest
+    // of the program (not the view notifications): the command-line front end's record.
+    // Called on the thread the terminal runs on.
+    void SetMonitor(ITerminalHost* monitor) { m_monitor = monitor; }
+    // The running file transfer, owned by the session until the session ends. Installed
+    // while no transfer is being delivered to.
+    void SetTransfer(std::unique_ptr<ITransfer> transfer);
+
+    // ITerminalHost
+    void SendToHost(std::string_view bytes) override;
+    void HistoryChanged() override;
+    void RepaintRows(int first, int last) override;
+    void UpdateCursor() override;
+    void RepaintAll() override;
+    void SettingsChanged(uint32_t changeFlags) override;
+    void WarningBell() override;
+    void RequestZModemReceive() override;
+    void PrintScreenLines(int first, int last) override;
+    void PrintCursorLine(int row) override;
+    void SetAutoPrint(bool on) override;
+    void SetPrinterController(bool on) override;
+    void PrinterByte(uint8_t b) override;
+    void StartScript(std::string_view text, bool isFile, bool startedByHost) override;
+
+    // ITransportSite
+    ITransfer* Transfer() override { return m_transferInUse.load(); }
+    IMacroRecorder* Recorder() override { return m_recorder.load(); }
+    CUiDispatcher& Ui() override { return m_ui; }
+    void ShowMessage(std::string_view text) override;
+    void ConnectionEnded() override;
+
+private:
+    // The session's settings; records what every change made with notification asks for.
+    class CDocSettings : public CSettings {
+    public:
+        bool AcceptChange(int number, int element) override;
+        uint32_t TakeChanges() { return std::exchange(m_changes, 0u); }
+        bool Modified() const { return m_modified; }
+        void ClearModified() { m_modified = false; }
+
+    private:
+        uint32_t m_changes = 0;
+        bool m_modified = false;
+    };
+
+    std::string ConnectionName() const;
+    bool ConfirmDisconnect();
+    void DestroyTransport();
+    void PostConnectionState(int state);
+    template <typename Notify> void NotifyViews(Notify notify);
+    template <typename Tell> void TellMonitor(Tell tell);
+
+    CUiDispatcher& m_ui;
+    IUserPrompt& m_prompt;
+    const TransportFactory m_makeTransport;
+    std::vector<IDocView*> m_views;
+    std::string m_title;
+    std::string m_path;
+    std::atomic<IScriptRunner*> m_scriptRunner{nullptr};
+    std::atomic<IMacroRecorder*> m_recorder{nullptr};
+    std::atomic<ITerminalHost*> m_monitor{nullptr};
+    CDocSettings m_settings;
+    CKeyMap m_keyMap;
+    std::unique_ptr<CVT420Terminal> m_terminal;
+    std::unique_ptr<CTransport> m_transport;
+    std::unique_ptr<ITransfer> m_transfer;
+    std::atomic<ITransfer*> m_transferInUse{nullptr};   // m_transfer, read by the I/O thread
+};

@@ -1,0 +1,23 @@
+#pragma once
+// What a session document tells each of its views. Called on the UI thread: the I/O
+// thread's notifications reach it through CUiDispatcher::Call, the connection state is
+// posted.
+
+#include <cstdint>
+
+class IDocView {
+public:
+    virtual ~IDocView() = default;
+
+    // After each block of received bytes: the whole screen and history changed, or the rows
+    // first..last of the page (the status line is row "Lines"); then the cursor.
+    virtual void HistoryChanged() {}
+    virtual void RepaintRows(int /*first*/, int /*last*/) {}
+    virtual void UpdateCursor() {}
+    // Change flags (CHANGE_*) of settings changes the view acts on.
+    virtual void SettingsChanged(uint32_t /*changeFlags*/) {}
+    // WM_CONNECTION_STATE: 1 the connection has ended, 0 it was restarted.
+    virtual void ConnectionState(int /*state*/) {}
+    // The document's title or the frame title ("Title" setting) changed.
+    virtual void TitleChanged() {}
+};

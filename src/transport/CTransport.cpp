@@ -1,0 +1,186 @@
+#include "transport/CTransport.h"
+
+#include "platform/CUiDispatcher.h"
+#include "settings/CSettings.h"
+#include "terminal/CVT420Terminal.h"
+#include "transport/ITransportSite.h"
+
+const char* TransportStateName(TransportState state)
+{
+    switch (state) {
+    case TransportState::Idle:
+        return "Idle";
+    case TransportState::Connecting:
+        return "Connecting";
+    case TransportState::Connected:
+        return "Connected";
+    case TransportState::Closing:
+        return "Closing";
+    case TransportState::Closed:
+        return "Closed";
+    }
+    return "Idle";
+}
+
+CTransport::CTransport(CVT420Terminal& terminal, ITransportSite& site) : m_terminal(terminal), m_site(site)
+{
+}
+
+CTransport::~CTransport()
+{
+    JoinEndedThread();
+}
+
+void CTransport::Start()
+{
+    std::lock_guard lock(m_threadMutex);
+    TransportState idle = TransportState::Idle;
+    if (!m_state.compare_exchange_strong(idle, TransportState::Connecting))
+        return;
+    m_thread = std::thread(&CTransport::Run, this);
+}
+
+// Called once the thread has set m_ended: the join returns at once.
+void CTransport::JoinEndedThread()
+{
+    std::lock_guard lock(m_threadMutex);
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool CTransport::Stop()
+{
+    TransportState running = State();
+    while ((running == TransportState::Connecting || running == TransportState::Connected) &&
+           !m_state.compare_exchange_weak(running, TransportState::Closing)) {
+    }
+    const TransportState now = State();
+    if (now == TransportState::Idle)
+        return true;
+    if (now == TransportState::Closing) {
+        m_stopping.Set();
+        Abort();
+    }
+    if (!OnIoThread()) {
+        m_site.Ui().Wait(m_ended);
+        JoinEndedThread();
+    }
+    return true;
+}
+
+bool CTransport::Send(const uint8_t* bytes, size_t n)
+{
+    if (const ITransfer* transfer = m_site.Transfer(); transfer && !transfer->Finished())
+        return true;
+    if (m_site.Settings().GetInt(Setting::LocalEcho) != 0)
+        InjectLocal(bytes, n);
+    if (!Write(bytes, n)) {
+        Stop();
+        return false;
+    }
+    if (IMacroRecorder* recorder = m_site.Recorder())
+        recorder->Record(bytes, n);
+    return true;
+}
+
+void CTransport::InjectLocal(const uint8_t* bytes, size_t n)
+{
+    PutReceived(bytes, n);
+    Wake();
+}
+
+void CTransport::SetHold(bool on)
+{
+    if (on)
+        m_holdGate.Reset();
+    else
+        m_holdGate.Set();
+}
+
+bool CTransport::PutReceived(const uint8_t* bytes, size_t n)
+{
+    m_bytesPut += n;
+    if (m_ring.Put(bytes, n))
+        return true;
+    m_bytesPut -= n;
+    return false;
+}
+
+bool CTransport::IsIdle() const
+{
+    // Delivered is read first: it only grows and never passes put, so equality here means
+    // that nothing was outstanding when put was read.
+    const uint64_t delivered = m_bytesDelivered.load();
+    return delivered == m_bytesPut.load();
+}
+
+bool CTransport::IsSettled() const
+{
+    const TransportState state = State();
+    return state == TransportState::Closed || (state != TransportState::Connecting && IsIdle());
+}
+
+bool CTransport::WaitUntilIdle(std::chrono::milliseconds timeout)
+{
+    const CDeadline deadline(timeout);
+    while (!IsSettled()) {
+        if (!m_site.Ui().Wait(m_progress, deadline.Left()))
+            return IsSettled();
+    }
+    return true;
+}
+
+void CTransport::Run()
+{
+    m_ioThread = std::this_thread::get_id();
+    Startup();
+    if (!Open(m_site.Settings())) {
+        if (State() != TransportState::Closing)
+            m_site.ShowMessage(kCannotConnect);
+        Finish();
+        return;
+    }
+    TransportState connecting = TransportState::Connecting;
+    m_state.compare_exchange_strong(connecting, TransportState::Connected);
+    m_progress.Set();
+    while (ReceiveStep() && State() != TransportState::Closing)
+        Deliver();
+    m_state = TransportState::Closing;
+    Close();
+    Finish();
+}
+
+void CTransport::Finish()
+{
+    m_state = TransportState::Closed;
+    m_site.ConnectionEnded();
+    m_progress.Set();
+    m_ended.Set();
+}
+
+// Drains the ring chunk by chunk, passing the hold gate before each chunk.
+void CTransport::Deliver()
+{
+    while (PassHoldGate()) {
+        const size_t n = m_ring.Take(m_drain.data(), m_drain.size());
+        if (n == 0)
+            return;
+        DeliverChunk(n);
+        m_bytesDelivered += n;
+        m_progress.Set();
+    }
+}
+
+// Waits while the screen is held; false when the connection is being stopped.
+bool CTransport::PassHoldGate()
+{
+    return CEvent::WaitAny({&m_stopping, &m_holdGate}) == 1;
+}
+
+void CTransport::DeliverChunk(size_t n)
+{
+    if (ITransfer* transfer = m_site.Transfer(); transfer && !transfer->Finished())
+        transfer->Receive(m_drain.data(), n);
+    else
+        m_terminal.Receive(m_drain.data(), n);
+}

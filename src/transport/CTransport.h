@@ -1,0 +1,150 @@
+#pragma once
+// The connection of one session. Each kind of connection derives from CTransport and
+// supplies the operations below; the base runs the connection's I/O thread, which opens the
+// connection, takes in bytes through the receive ring and hands them in chunks to the
+// terminal (or to a running file transfer), and offers one path, Send, for bytes to the
+// host.
+//
+// Threads: the owner (the UI thread) creates, starts, stops and deletes the transport; the
+// I/O thread runs Startup, Open, ReceiveStep, the delivery and Close; Send, Write and
+// InjectLocal are called from any thread (the terminal's replies come on the I/O thread).
+// The I/O thread ends when ReceiveStep reports the end or Stop was called; Stop makes it end
+// by Abort, which every blocking Open and ReceiveStep must honour, and by the stop event,
+// which also ends the wait at the hold gate.
+
+#include "platform/CEvent.h"
+#include "transport/CByteRing.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+class CSettings;
+class CVT420Terminal;
+class ITransportSite;
+
+enum class TransportState : int32_t { Idle = 0, Connecting = 1, Connected = 2, Closing = 4, Closed = 5 };
+const char* TransportStateName(TransportState state);
+
+// Values of the "HostType" setting.
+enum HostType : int32_t {
+    HOST_TELNET = 0,
+    HOST_SERIAL = 1,
+    HOST_ECHO = 2,
+    HOST_MODEM = 3,
+    HOST_DEBUG = 4,   // has no connection: a session of this type cannot be opened
+    HOST_SSH2 = 5,
+    HOST_SSH1 = 6,
+};
+
+// Message numbers of the connections' threads, their views and the transfer's thread.
+enum : uint32_t {
+    TM_TX_DRAINED = 2,           // to the transfer's thread: what was written has left
+    TM_SOCKET_EVENT = 883,       // to a socket I/O thread
+    TM_WAKE = 1024,              // to a socket I/O thread: local bytes wait in the ring
+    TM_ABORT = 1025,             // to a socket I/O thread: give up the current wait
+    WM_CONNECTION_STATE = 1027,  // to the views: 1 the connection ended, 0 it was restarted
+    WM_SOCKET_NOTIFY = 1034,     // to the socket notification sink
+};
+
+class CTransport {
+public:
+    static constexpr size_t kRingSize = 8192;
+    static constexpr size_t kChunkSize = 2048;
+    static constexpr const char* kCannotConnect = "Cannot connect to remote host.";
+    static constexpr const char* kRestartNeeded =
+        "You need to save the settings and restart the connection for new settings to be effective.";
+
+    CTransport(CVT420Terminal& terminal, ITransportSite& site);
+    // The owner calls Stop before deleting a started transport.
+    virtual ~CTransport();
+    CTransport(const CTransport&) = delete;
+    CTransport& operator=(const CTransport&) = delete;
+
+    // The operations of a kind of connection.
+    // I/O thread, first; the result is not looked at.
+    virtual bool Startup() = 0;
+    // I/O thread: establishes the connection; false when it failed. Returns soon after Abort.
+    virtual bool Open(const CSettings& settings) = 0;
+    // I/O thread, last: releases what Open took.
+    virtual bool Close() = 0;
+    // Any thread, also while Close runs: makes a blocked Open or ReceiveStep return soon, and
+    // every later one too.
+    virtual bool Abort() = 0;
+    // I/O thread: waits for bytes (or a wake-up) and puts them into the ring with
+    // PutReceived; false when the connection has ended. Returns soon after Abort.
+    virtual bool ReceiveStep() = 0;
+    // Any thread: bytes were put into the ring by InjectLocal; make ReceiveStep return.
+    virtual void Wake() {}
+    // Any thread; false when the connection is broken.
+    virtual bool Write(const uint8_t* bytes, size_t n) = 0;
+    virtual bool SendBreak() { return false; }
+    // UI thread: the connection settings changed; false (after telling the user) when the
+    // change needs a new connection.
+    virtual bool ApplySettings(const CSettings& settings) = 0;
+    // UI thread: the short name of the connection.
+    virtual std::string GetName(const CSettings& settings) const = 0;
+
+    // Starts the I/O thread of an Idle transport; a transport runs once.
+    void Start();
+    // Ends the connection if it runs and waits until the I/O thread has ended (on the UI
+    // thread serving its calls meanwhile). On the I/O thread itself it does not wait: the
+    // thread ends when it is back in its loop. Returns true.
+    bool Stop();
+    // The path of every byte produced for the host (keys, replies, paste, scripts): dropped
+    // while a transfer runs, echoed locally with "LocalEcho", written, recorded. False when
+    // the write failed, which ends the connection.
+    bool Send(const uint8_t* bytes, size_t n);
+    bool Send(std::string_view bytes) { return Send(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()); }
+    // Bytes shown as if received.
+    void InjectLocal(const uint8_t* bytes, size_t n);
+
+    // Hold Screen: while held, the I/O thread delivers nothing.
+    void SetHold(bool on);
+    bool IsHeld() const { return !m_holdGate.IsSet(); }
+
+    TransportState State() const { return m_state.load(); }
+    // Whether every byte put into the receive ring has been delivered.
+    bool IsIdle() const;
+    // Waits until the connection is no longer connecting and every byte put into the ring has
+    // been delivered, or the connection is closed; false when `timeout` passed first. For one
+    // waiter at a time.
+    bool WaitUntilIdle(std::chrono::milliseconds timeout);
+
+protected:
+    // Received (or echoed) bytes into the ring, all or none; false when they did not fit.
+    bool PutReceived(const uint8_t* bytes, size_t n);
+    ITransportSite& Site() const { return m_site; }
+
+private:
+    bool IsSettled() const;
+    void Run();
+    void Deliver();
+    bool PassHoldGate();
+    void DeliverChunk(size_t n);
+    void Finish();
+    void JoinEndedThread();
+    bool OnIoThread() const { return std::this_thread::get_id() == m_ioThread.load(); }
+
+    CVT420Terminal& m_terminal;
+    ITransportSite& m_site;
+    std::atomic<TransportState> m_state{TransportState::Idle};
+    CByteRing m_ring{kRingSize};
+    std::array<uint8_t, kChunkSize> m_drain{};   // I/O thread only
+    CEvent m_holdGate{CEvent::Mode::Manual, true};   // open (set) unless held
+    CEvent m_stopping{CEvent::Mode::Manual};         // set by Stop, never reset
+    CEvent m_ended{CEvent::Mode::Manual};            // set by the I/O thread as its last act
+    CEvent m_progress{CEvent::Mode::Auto};           // connected, a chunk delivered, or the end
+    // Bytes put into the ring and bytes delivered from it; put is counted before the bytes
+    // become visible, so delivered never exceeds put.
+    std::atomic<uint64_t> m_bytesPut{0};
+    std::atomic<uint64_t> m_bytesDelivered{0};
+    std::atomic<std::thread::id> m_ioThread{};
+    std::mutex m_threadMutex;   // guards m_thread: Start, and the joins of Stop from any thread
+    std::thread m_thread;
+};

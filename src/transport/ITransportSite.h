@@ -1,0 +1,48 @@
+#pragma once
+// What a connection needs from the session that owns it (the session document implements
+// it), and the two parts of a session that take over bytes while they run: a file transfer
+// receives what the host sends, the macro recorder keeps what the user sends.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+class CSettings;
+class CUiDispatcher;
+
+// A running file transfer. Called on the connection's I/O thread.
+class ITransfer {
+public:
+    virtual ~ITransfer() = default;
+    virtual bool Finished() const = 0;
+    virtual void Receive(const uint8_t* bytes, size_t n) = 0;
+    // Ends an unfinished transfer at once; the owner deletes it afterwards.
+    virtual void Cancel() = 0;
+};
+
+// Called on every thread that sends (UI, I/O, scripts), so an implementation holds a lock.
+class IMacroRecorder {
+public:
+    virtual ~IMacroRecorder() = default;
+    virtual void Record(const uint8_t* bytes, size_t n) = 0;
+};
+
+class ITransportSite {
+public:
+    virtual ~ITransportSite() = default;
+
+    // Read, and written plainly (without change notification) by transports that follow the
+    // host, from any of the connection's threads.
+    virtual CSettings& Settings() = 0;
+    // The running transfer, if any; received bytes go to it instead of the terminal while it
+    // has not finished, and bytes sent meanwhile are dropped.
+    virtual ITransfer* Transfer() = 0;
+    // The macro recorder while it records, else null.
+    virtual IMacroRecorder* Recorder() = 0;
+    // Where a thread that waits for the I/O thread keeps serving the UI.
+    virtual CUiDispatcher& Ui() = 0;
+    // A modal message box; the calling thread waits until the user has closed it.
+    virtual void ShowMessage(std::string_view text) = 0;
+    // The connection has ended (state Closed); called once, last, on the I/O thread.
+    virtual void ConnectionEnded() = 0;
+};

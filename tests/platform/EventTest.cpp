@@ -1,0 +1,119 @@
+// Events: manual and auto reset, timed waits, waiting for the first of several, and the
+// descriptor that other waits poll.
+
+#include "HangGuard.h"
+#include "platform/CEvent.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <thread>
+
+namespace {
+
+using std::chrono::milliseconds;
+constexpr milliseconds kNoWait(0);
+
+struct ModeCase {
+    CEvent::Mode mode;
+    bool stillSetAfterWait;
+};
+
+TEST(Event, ManualStaysSetAutoIsTakenByOneWait)
+{
+    const ModeCase cases[] = {{CEvent::Mode::Manual, true}, {CEvent::Mode::Auto, false}};
+    for (const ModeCase& c : cases) {
+        SCOPED_TRACE(c.mode == CEvent::Mode::Manual ? "manual" : "auto");
+        CEvent event(c.mode);
+        EXPECT_FALSE(event.IsSet());
+        EXPECT_FALSE(event.Wait(kNoWait));
+        event.Set();
+        event.Set();   // setting twice is still one set
+        EXPECT_TRUE(event.IsSet());
+        EXPECT_TRUE(event.Wait(kNoWait));
+        EXPECT_EQ(event.IsSet(), c.stillSetAfterWait);
+        EXPECT_EQ(event.Wait(kNoWait), c.stillSetAfterWait);
+        event.Set();
+        event.Reset();
+        EXPECT_FALSE(event.Wait(kNoWait));
+    }
+}
+
+TEST(Event, CreatedSet)
+{
+    CEvent gate(CEvent::Mode::Manual, true);
+    EXPECT_TRUE(gate.Wait(kNoWait));
+}
+
+TEST(Event, TimedWaitGivesUpWhenNotSet)
+{
+    CEvent event(CEvent::Mode::Auto);
+    EXPECT_FALSE(event.Wait(milliseconds(20)));
+}
+
+TEST(Event, SetOnAnotherThreadEndsAWaitWithoutLimit)
+{
+    HangGuard guard("wait for a set event");
+    CEvent event(CEvent::Mode::Auto);
+    std::thread setter([&event] { event.Set(); });
+    EXPECT_TRUE(event.Wait());
+    setter.join();
+}
+
+TEST(Event, AutoResetWakesOneWaiterPerSet)
+{
+    HangGuard guard("auto-reset waiters");
+    CEvent event(CEvent::Mode::Auto);
+    std::atomic<int> woken{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 4; ++i)
+        waiters.emplace_back([&] {
+            event.Wait();
+            ++woken;
+        });
+    for (int i = 0; i < 4; ++i) {
+        // Each set is taken before the next is made: no set is lost or doubled.
+        event.Set();
+        while (event.IsSet())
+            std::this_thread::yield();
+    }
+    for (std::thread& t : waiters)
+        t.join();
+    EXPECT_EQ(woken, 4);
+}
+
+TEST(Event, WaitAnyReturnsTheFirstSetAndTakesOnlyIt)
+{
+    CEvent a(CEvent::Mode::Auto);
+    CEvent b(CEvent::Mode::Auto);
+    CEvent manual(CEvent::Mode::Manual);
+    EXPECT_EQ(CEvent::WaitAny({&a, &b, &manual}, milliseconds(10)), -1);
+
+    b.Set();
+    a.Set();
+    EXPECT_EQ(CEvent::WaitAny({&a, &b}), 0);
+    EXPECT_FALSE(a.IsSet());
+    EXPECT_TRUE(b.IsSet());
+    EXPECT_EQ(CEvent::WaitAny({&a, &b}), 1);
+    EXPECT_FALSE(b.IsSet());
+
+    manual.Set();
+    EXPECT_EQ(CEvent::WaitAny({&a, &manual}), 1);
+    EXPECT_TRUE(manual.IsSet());
+}
+
+TEST(Event, HandleIsReadableWhileSet)
+{
+    CEvent event(CEvent::Mode::Manual);
+    const auto readable = [&event] {
+        pollfd p{event.Handle(), POLLIN, 0};
+        return poll(&p, 1, 0) == 1;
+    };
+    EXPECT_FALSE(readable());
+    event.Set();
+    EXPECT_TRUE(readable());
+    event.Reset();
+    EXPECT_FALSE(readable());
+}
+
+} // namespace
