@@ -1,6 +1,9 @@
 // brindlark-cli: the headless front end.
 
 #include "cli/ReplayCommand.h"
+#include "cli/RunCommand.h"
+#include "cli/SessionCommand.h"
+#include "cli/KeysCommand.h"
 
 #include <cstring>
 #include <iostream>
@@ -9,14 +12,34 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: brindlark-cli replay [--set Key=Value]... [--chunk N] [FILE|-]\n"
-    "  Feeds FILE (or standard input) to a fresh terminal and prints its screen as JSON.\n";
+    "  Feeds FILE (or standard input) to a fresh terminal and prints its screen as JSON.\n"
+    "       brindlark-cli run --local [--set Key=Value]... [--type TEXT]... [--timeout S]\n"
+    "  Types each TEXT (key-string notation) on the loopback line, waits until the line is idle\n"
+    "  (at most S seconds, default 10) and prints the screen as JSON with the connection state.\n"
+    "       brindlark-cli keys [--set Key=Value]... [--preset NAME] [--map KEY=ACTION]... KEY...\n"
+    "  Prints what each KEY ([alt+][ctrl+][shift+][caps+][ext+]NAME) does and sends.\n"
+    "       brindlark-cli session FILE [--set Key=Value]... [--save OUT]\n"
+    "  Loads a session file, changes settings, prints every setting and key, and saves it to OUT.\n";
+
+struct Command {
+    const char* name;
+    int (*run)(int argc, char** argv);
+};
+
+constexpr Command kCommands[] = {
+    {"replay", RunReplayCommand},
+    {"run", RunRunCommand},
+    {"keys", RunKeysCommand},
+    {"session", RunSessionCommand},
+};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc >= 2 && std::strcmp(argv[1], "replay") == 0)
-        return RunReplayCommand(argc - 2, argv + 2);
+    for (const Command& command : kCommands)
+        if (argc >= 2 && std::strcmp(argv[1], command.name) == 0)
+            return command.run(argc - 2, argv + 2);
     std::cerr << kUsage;
     return 2;
 }

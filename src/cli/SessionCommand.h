@@ -1,0 +1,4 @@
+#pragma once
+
+// brindlark-cli session FILE [--set Key=Value]... [--save OUT]
+int RunSessionCommand(int argc, char** argv);

@@ -1,0 +1,95 @@
+#include "settings/CCapture.h"
+
+#include "platform/AnsiCodePage.h"
+#include "settings/CSettings.h"
+#include "settings/UserMessage.h"
+#include "terminal/ControlNames.h"
+
+CCapture::CCapture(const CSettings& settings) : m_settings(settings) {}
+
+CCapture::~CCapture() = default;
+
+CCapture::StartResult CCapture::Start(const std::string& path, IUserPrompt& prompt)
+{
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (!file) {
+        ShowMessage(prompt, kCannotCreateMessage);
+        return StartResult::CannotCreate;
+    }
+    // Line buffered: a line reaches the file when it ends, so little is lost if the program dies.
+    std::setvbuf(file, nullptr, _IOLBF, BUFSIZ);
+    std::lock_guard lock(m_mutex);
+    m_file.reset(file);
+    m_active = true;
+    return StartResult::Started;
+}
+
+CCapture::StartResult CCapture::Start(IUserPrompt& prompt)
+{
+    const FileChoice choice{std::string(kDialogTitle), std::string(kDialogFilter), std::string(kDialogExtension), true};
+    const std::optional<std::string> path = prompt.ChooseFile(choice);
+    if (!path)
+        return StartResult::Cancelled;
+    return Start(*path, prompt);
+}
+
+void CCapture::Stop()
+{
+    std::lock_guard lock(m_mutex);
+    m_active = false;
+    m_file.reset();
+}
+
+bool CCapture::Capturing() const
+{
+    return m_active;
+}
+
+bool CCapture::DebugForm() const
+{
+    return m_settings.GetInt(Setting::CaptureDebug) != 0;
+}
+
+void CCapture::CaptureByte(uint8_t b)
+{
+    const std::string_view name = ControlName(b);
+    if (name.empty()) {
+        Append(std::string_view(reinterpret_cast<const char*>(&b), 1));
+        return;
+    }
+    std::string named(1, '<');
+    named.append(name).push_back('>');
+    Append(named);
+}
+
+// ASCII is the same in every ANSI code page, which spares the conversion for most text.
+void CCapture::CaptureCharacter(uint16_t c)
+{
+    if (c < 0x80) {
+        const char ascii = static_cast<char>(c);
+        Append(std::string_view(&ascii, 1));
+        return;
+    }
+    const std::string ansi = ToAnsi(static_cast<char16_t>(c));
+    Append(ansi.empty() ? std::string_view("?") : std::string_view(ansi));
+}
+
+void CCapture::CaptureNewLine()
+{
+    Append("\n");
+}
+
+void CCapture::CaptureTelnetOption(int command, int option)
+{
+    if (DebugForm())
+        Append("<OP " + std::to_string(command) + " " + std::to_string(option) + ">");
+}
+
+void CCapture::Append(std::string_view text)
+{
+    if (!m_active)
+        return;
+    std::lock_guard lock(m_mutex);
+    if (m_file)
+        std::fwrite(text.data(), 1, text.size(), m_file.get());
+}

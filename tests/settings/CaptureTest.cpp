@@ -1,0 +1,135 @@
+// Capture to file: starting (named file, save dialog, failures), the text and debug forms as
+// the terminal drives them, and stopping.
+
+#include "RunProcess.h"
+#include "TempFolder.h"
+#include "TerminalFixture.h"
+#include "platform/AnsiCodePage.h"
+#include "platform/CScriptedPrompt.h"
+#include "settings/CCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using StartResult = CCapture::StartResult;
+
+struct CaptureFixture : TerminalFixture {
+    explicit CaptureFixture(int debugForm = 0) : TerminalFixture({{Setting::CaptureDebug, debugForm}})
+    {
+        terminal->SetCapture(&capture);
+    }
+
+    TempFolder folder;
+    CScriptedPrompt prompt;
+    CCapture capture{settings};
+};
+
+TEST(Capture, TextFormAppendsPlacedCharactersInTheAnsiCodePage)
+{
+    CaptureFixture f;
+    const std::string path = f.folder / "text.txt";
+    ASSERT_EQ(f.capture.Start(path, f.prompt), StartResult::Started);
+    EXPECT_TRUE(f.capture.Capturing());
+    // Controls and sequences leave nothing; each executed LF, VT and FF ends a line; line
+    // drawing has no ANSI character.
+    f.Feed("ab<CR><LF>c<ESC>[1md\x0b\x0c\xe9<ESC>(0q<ESC>(B<LF>");
+    f.capture.Stop();
+    EXPECT_FALSE(f.capture.Capturing());
+    f.Feed("after stop");
+    EXPECT_EQ(ReadWholeFile(path), "ab\ncd\n\n\xe9?\n");
+    EXPECT_TRUE(f.prompt.Shown().empty());
+}
+
+TEST(Capture, TextFormInADoubleByteCodePage)
+{
+    CaptureFixture f;
+    const std::string path = f.folder / "dbcs.txt";
+    ASSERT_EQ(f.capture.Start(path, f.prompt), StartResult::Started);
+    SetAnsiCodePage(936);
+    f.capture.CaptureCharacter(0x4E2D);
+    SetAnsiCodePage(1252);
+    f.capture.Stop();
+    EXPECT_EQ(ReadWholeFile(path), "\xD6\xD0");
+}
+
+TEST(Capture, DebugFormAppendsReceivedBytesWithControlNames)
+{
+    CaptureFixture f(1);
+    const std::string path = f.folder / "debug.txt";
+    ASSERT_EQ(f.capture.Start(path, f.prompt), StartResult::Started);
+    f.FeedBytes(std::string("A~\x1b[1m\r\n\x9b\x7f\xa0\xff\x00\x85", 14));
+    f.capture.CaptureTelnetOption(251, 24);
+    f.capture.Stop();
+    EXPECT_EQ(ReadWholeFile(path), "A~<ESC>[1m<CR><LF>\n<CSI><DEL>\xa0\xff<NUL><NEL><OP 251 24>");
+}
+
+TEST(Capture, TelnetOptionsAreTracedOnlyInTheDebugForm)
+{
+    CaptureFixture f(0);
+    const std::string path = f.folder / "text.txt";
+    ASSERT_EQ(f.capture.Start(path, f.prompt), StartResult::Started);
+    f.capture.CaptureTelnetOption(253, 1);
+    f.capture.Stop();
+    EXPECT_EQ(ReadWholeFile(path), "");
+}
+
+TEST(Capture, StartReplacesAnExistingFile)
+{
+    CaptureFixture f;
+    const std::string path = f.folder / "old.txt";
+    std::ofstream(path) << "old contents that are longer";
+    ASSERT_EQ(f.capture.Start(path, f.prompt), StartResult::Started);
+    f.Feed("new");
+    f.capture.Stop();
+    EXPECT_EQ(ReadWholeFile(path), "new");
+}
+
+TEST(Capture, SaveDialogChoosesTheFile)
+{
+    CaptureFixture f;
+    const std::string path = f.folder / "chosen.txt";
+    f.prompt.Queue({PromptAnswer::Ok, path, {}, {}});
+    ASSERT_EQ(f.capture.Start(f.prompt), StartResult::Started);
+    f.Feed("x");
+    f.capture.Stop();
+    EXPECT_EQ(ReadWholeFile(path), "x");
+    EXPECT_EQ(f.prompt.Shown(), (std::vector<std::string>{"file: Capture Text to File"}));
+}
+
+TEST(Capture, CancellingTheDialogDoesNothing)
+{
+    CaptureFixture f;
+    f.prompt.Queue(PromptAnswer::Cancel);
+    EXPECT_EQ(f.capture.Start(f.prompt), StartResult::Cancelled);
+    EXPECT_FALSE(f.capture.Capturing());
+    EXPECT_EQ(f.prompt.Shown().size(), 1u);
+}
+
+TEST(Capture, AFileThatCannotBeCreatedIsReportedAndCaptureStaysAsItWas)
+{
+    CaptureFixture f;
+    EXPECT_EQ(f.capture.Start(f.folder / "no/such/folder.txt", f.prompt), StartResult::CannotCreate);
+    EXPECT_FALSE(f.capture.Capturing());
+    EXPECT_EQ(f.prompt.Shown(), (std::vector<std::string>{"message: Cannot create the file."}));
+
+    // A capture already running goes on into its file.
+    const std::string path = f.folder / "running.txt";
+    ASSERT_EQ(f.capture.Start(path, f.prompt), StartResult::Started);
+    f.Feed("a");
+    EXPECT_EQ(f.capture.Start(f.folder.Path(), f.prompt), StartResult::CannotCreate);
+    f.Feed("b");
+    f.capture.Stop();
+    EXPECT_EQ(ReadWholeFile(path), "ab");
+}
+
+TEST(Capture, LinesReachTheFileWhileCapturing)
+{
+    CaptureFixture f;
+    const std::string path = f.folder / "live.txt";
+    ASSERT_EQ(f.capture.Start(path, f.prompt), StartResult::Started);
+    f.Feed("one<CR><LF>");
+    EXPECT_EQ(ReadWholeFile(path), "one\n");
+}
+
+} // namespace
