@@ -249,10 +249,12 @@ void CScreenBuffer::PutCell(int r, int c, uint16_t ch, uint16_t attr)
 
 void CScreenBuffer::PutText(int r, int c, const uint8_t* bytes, int count, uint16_t attr)
 {
-    uint16_t* chars = RowChars(r) + c;
-    uint16_t* attrs = RowAttrs(r) + c;
+    // The three arrays never overlap; saying so spares the copy loop its overlap checks.
+    uint16_t* __restrict chars = RowChars(r) + c;
+    uint16_t* __restrict attrs = RowAttrs(r) + c;
+    const uint8_t* __restrict text = bytes;
     for (int k = 0; k < count; ++k) {
-        chars[k] = bytes[k];
+        chars[k] = text[k];
         attrs[k] = attr;
     }
     MarkChanged(r);

@@ -52,7 +52,7 @@ TEST(ReplayCommand, SettingsByKeyNameAndChunks)
 
 TEST(ReplayCommand, ReadsAFile)
 {
-    const ProcessResult r = RunProcess(kCli + " replay " + BRINDLARK_TEST_DATA + "/../../examples/welcome.vt");
+    const ProcessResult r = RunProcess(kCli + " replay " + BRINDLARK_SOURCE_DIR + "/examples/welcome.vt");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.out, "\xe2\x94\x8c\xe2\x94\x80")) << r.out;   // line drawing: ┌─
 }
