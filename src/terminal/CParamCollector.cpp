@@ -20,20 +20,29 @@ void CParamCollector::CollectIntermediate(uint8_t b)
 size_t CParamCollector::CollectRun(const uint8_t* bytes, size_t i, size_t length)
 {
     const auto isDigit = [](uint8_t b) { return b >= '0' && b <= '9'; };
-    while (i < length && bytes[i] >= 0x20 && bytes[i] <= 0x3F) {
-        if (!isDigit(bytes[i])) {
-            Collect(bytes[i++]);
-            continue;
+    while (i < length) {
+        const uint8_t b = bytes[i];
+        if (isDigit(b)) {
+            int64_t value = 0;
+            if (m_noParamStarted) {
+                m_noParamStarted = false;
+                StartParam(false);
+            } else if (!m_dropping) {
+                value = m_values[m_paramCount - 1];
+            }
+            for (; i < length && isDigit(bytes[i]); ++i)
+                value = std::min<int64_t>(value * 10 + (bytes[i] - '0'), kMaxValue);
+            if (!m_dropping)
+                m_values[m_paramCount - 1] = static_cast<int32_t>(value);
+        } else if (b == ';') {
+            CollectSeparator();
+            ++i;
+        } else if (b >= 0x20 && b <= 0x3F) {
+            CollectIntermediate(b);
+            ++i;
+        } else {
+            break;
         }
-        if (m_noParamStarted) {
-            m_noParamStarted = false;
-            StartParam(false);
-        }
-        int64_t value = m_dropping ? 0 : m_values[m_paramCount - 1];
-        for (; i < length && isDigit(bytes[i]); ++i)
-            value = std::min<int64_t>(value * 10 + (bytes[i] - '0'), kMaxValue);
-        if (!m_dropping)
-            m_values[m_paramCount - 1] = static_cast<int32_t>(value);
     }
     return i;
 }

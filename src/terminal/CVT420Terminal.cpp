@@ -254,7 +254,7 @@ void CVT420Terminal::SetSetting(int number, int32_t value)
 // ---------------------------------------------------------------------------------------
 // Receiving
 
-// Text runs and control sequences whose bytes are all in this block take direct paths; every
+// Text runs, C0 controls and control sequences in the ground state take direct paths; every
 // other byte goes through PutByte. Both paths act exactly alike.
 void CVT420Terminal::Receive(const uint8_t* bytes, size_t length)
 {
@@ -262,29 +262,43 @@ void CVT420Terminal::Receive(const uint8_t* bytes, size_t length)
     m_charsets.RefreshIdentity();
     size_t i = 0;
     while (i < length) {
-        const uint8_t b = bytes[i];
-        if (direct && m_state == ParserState::Ground) {
-            if (b >= 0x20 && b != 0x7F && (b < 0x80 || b >= 0xA0)) {
-                if (const size_t written = PutTextRun(bytes + i, length - i)) {
-                    i += written;
-                    continue;
-                }
-            } else if (b == ESC && i + 1 < length && bytes[i + 1] == '[' && StartsControlSequence()) {
-                i = PutControlSequenceRun(bytes, i + 2, length);
-                continue;
-            }
-        }
-        PutByte(b);
-        ++i;
+        if (direct)
+            i = PutDirect(bytes, i, length);
+        if (i < length)
+            PutByte(bytes[i++]);
     }
     NotifyViews();
 }
 
-// Whether ESC [ starts a control sequence now: not when a single shift waits for the next
-// byte, nor when the loaded soft set's designator is "[".
+// Handles bytes from bytes[i] while the parser stays in the ground state and the bytes need
+// nothing but the direct paths; returns the index of the first byte left to PutByte.
+size_t CVT420Terminal::PutDirect(const uint8_t* bytes, size_t i, size_t length)
+{
+    while (i < length && m_state == ParserState::Ground) {
+        const uint8_t b = bytes[i];
+        if (b < 0x20) {
+            if (m_charsets.SingleShiftPending())
+                break;
+            if (b == ESC && i + 1 < length && bytes[i + 1] == '[' && StartsControlSequence()) {
+                i = PutControlSequenceRun(bytes, i + 2, length);
+                continue;
+            }
+            ExecuteControl(b);   // C0 bytes map to themselves
+            ++i;
+            continue;
+        }
+        const size_t written = PutTextRun(bytes + i, length - i);
+        if (written == 0)
+            break;
+        i += written;
+    }
+    return i;
+}
+
+// Whether ESC [ starts a control sequence now: not when the loaded soft set's designator is "[".
 bool CVT420Terminal::StartsControlSequence() const
 {
-    return !m_charsets.SingleShiftPending() && (m_softFont.Final() != '[' || !m_softFont.Matches('[', nullptr, 0));
+    return m_softFont.Final() != '[' || !m_softFont.Matches('[', nullptr, 0);
 }
 
 // The parameters and final of a control sequence from bytes[i]; stops in the control-sequence
@@ -361,6 +375,13 @@ size_t CVT420Terminal::PutTextRun(const uint8_t* bytes, size_t length)
         ++run;
     if (run == 0)
         return 0;
+
+    // The common case: the run fits before the right margin.
+    if (!m_wrapPending && m_column + static_cast<int64_t>(run) <= m_right) {
+        m_screen.PutText(m_row, m_column, bytes, static_cast<int>(run), m_attr);
+        m_column += static_cast<int>(run);
+        return run;
+    }
 
     const bool autoWrap = GetSetting(Setting::AutoWrap) == 1;
     size_t done = 0;

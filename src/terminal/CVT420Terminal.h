@@ -76,6 +76,7 @@ private:
 
     // Parser.
     void PutGround(uint8_t b);
+    size_t PutDirect(const uint8_t* bytes, size_t i, size_t length);
     size_t PutTextRun(const uint8_t* bytes, size_t length);
     bool StartsControlSequence() const;
     size_t PutControlSequenceRun(const uint8_t* bytes, size_t i, size_t length);
