@@ -155,10 +155,10 @@ struct TerminalTables {
 
 // ESC, intermediates, final.
 const TerminalTables::Row TerminalTables::kEscapeRows[] = {
-    {'0', {Any(&T::DoDesignateGraphic)}},
+    {'0', {Any(&T::DoDesignateSet)}},
     {'3', {Has("#", &T::DoLineSize)}},
     {'4', {Has("#", &T::DoLineSize), Any(&T::DoDesignateNational)}},
-    {'5', {Has("#", &T::DoLineSize), Has("%", &T::DoDesignateSupplement), Any(&T::DoDesignateNational)}},
+    {'5', {Has("#", &T::DoLineSize), Has("%", &T::DoDesignateSet), Any(&T::DoDesignateNational)}},
     {'6', {Has("#", &T::DoLineSize), Has("%", &T::DoDesignateNational), Some(&T::DoDesignateNational),
            None(&T::DoCursorLeftOne)}},
     {'7', {Some(&T::DoDesignateNational), None(&T::DoSaveCursor)}},
@@ -166,9 +166,9 @@ const TerminalTables::Row TerminalTables::kEscapeRows[] = {
     {'9', {Some(&T::DoDesignateNational), None(&T::DoCursorRightOne)}},
     {'<', {Some(&T::DoDesignateUserPreferred)}},
     {'=', {Some(&T::DoDesignateNational), None(&T::DoKeypadApplication)}},
-    {'>', {Some(&T::DoDesignateTechnical), None(&T::DoKeypadNumeric)}},
-    {'A', {Has("-./", &T::DoDesignateLatin1), Any(&T::DoDesignateNational)}},
-    {'B', {Any(&T::DoDesignateAscii)}},
+    {'>', {Some(&T::DoDesignateSet), None(&T::DoKeypadNumeric)}},
+    {'A', {Has("-./", &T::DoDesignateSet), Any(&T::DoDesignateNational)}},
+    {'B', {Any(&T::DoDesignateSet)}},
     {'D', {Any(&T::DoIndex)}},
     {'E', {Any(&T::DoNextLine)}},
     {'H', {Any(&T::DoTabSet)}},
@@ -1016,34 +1016,15 @@ enum CharsetNumber { SET_ASCII = 0, SET_DEC_SUPPLEMENT = 1, SET_DEC_GRAPHIC = 2,
 constexpr int kCharsetCount = 17;
 }
 
-void CVT420Terminal::DoDesignateGraphic()
+// ESC ( 0, ESC ( % 5, ESC ( >, ESC - A and ESC ( B: the set each designating final names.
+void CVT420Terminal::DoDesignateSet()
 {
-    if (const int g = ChosenGSet(); g >= 0)
-        m_charsets.Designate(g, SET_DEC_GRAPHIC);
-}
-
-void CVT420Terminal::DoDesignateSupplement()
-{
-    if (const int g = ChosenGSet(); g >= 0)
-        m_charsets.Designate(g, SET_DEC_SUPPLEMENT);
-}
-
-void CVT420Terminal::DoDesignateTechnical()
-{
-    if (const int g = ChosenGSet(); g >= 0)
-        m_charsets.Designate(g, SET_DEC_TECHNICAL);
-}
-
-void CVT420Terminal::DoDesignateAscii()
-{
-    if (const int g = ChosenGSet(); g >= 0)
-        m_charsets.Designate(g, SET_ASCII);
-}
-
-void CVT420Terminal::DoDesignateLatin1()
-{
-    if (const int g = ChosenGSet(); g >= 0)
-        m_charsets.Designate(g, SET_LATIN1);
+    static constexpr std::pair<uint8_t, int> kSetFinals[] = {
+        {'0', SET_DEC_GRAPHIC}, {'5', SET_DEC_SUPPLEMENT}, {'>', SET_DEC_TECHNICAL}, {'A', SET_LATIN1}, {'B', SET_ASCII}};
+    const int g = ChosenGSet();
+    for (const auto& [final, set] : kSetFinals)
+        if (final == m_final && g >= 0)
+            m_charsets.Designate(g, set);
 }
 
 void CVT420Terminal::DoDesignateUserPreferred()

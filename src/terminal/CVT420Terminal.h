@@ -132,12 +132,8 @@ private:
     void DoEnterDeviceControl();
     void DoGround() { m_state = ParserState::Ground; }
     void DoLineSize();
-    void DoDesignateGraphic();
-    void DoDesignateSupplement();
-    void DoDesignateTechnical();
+    void DoDesignateSet();
     void DoDesignateUserPreferred();
-    void DoDesignateAscii();
-    void DoDesignateLatin1();
     void DoDesignateNational();
     void DoKeypadApplication();
     void DoKeypadNumeric();
