@@ -17,7 +17,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	$(BUILD)/src/cli/brindlark-cli replay examples/welcome.vt
+	$(BUILD)/src/app/brindlark examples/local.ZRN
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -8,16 +8,25 @@
 #include "platform/CUiDispatcher.h"
 #include "script/KeyString.h"
 #include "session/CVT420Doc.h"
+#include "session/CommandLineTarget.h"
+#include "settings/CSessionFile.h"
 
 #include <charconv>
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
 namespace {
 
+using std::chrono::milliseconds;
+
 constexpr double kDefaultTimeoutSeconds = 10;
+// How long a host has to stay silent before the next text is typed, or the screen printed.
+// The loopback line answers at once, so it needs no pause.
+constexpr milliseconds kQuietMoment(1000);
+constexpr std::string_view kMessagePrefix = "message: ";
 
 int Fail(const std::string& message)
 {
@@ -27,9 +36,11 @@ int Fail(const std::string& message)
 
 struct RunOptions {
     bool local = false;
+    std::string sessionFile;
     std::vector<std::string> settings;
     std::vector<std::string> typed;   // decoded
     double timeoutSeconds = kDefaultTimeoutSeconds;
+    std::vector<std::string> target;   // the arguments of the program's command line
 };
 
 bool ParseSeconds(const std::string& text, double& seconds)
@@ -47,6 +58,8 @@ std::string ParseOptions(int argc, char** argv, RunOptions& options)
         const bool hasValue = i + 1 < argc;
         if (arg == "--local") {
             options.local = true;
+        } else if (arg == "--session" && hasValue) {
+            options.sessionFile = argv[++i];
         } else if (arg == "--set" && hasValue) {
             options.settings.push_back(argv[++i]);
         } else if (arg == "--type" && hasValue) {
@@ -57,11 +70,88 @@ std::string ParseOptions(int argc, char** argv, RunOptions& options)
         } else if (arg == "--timeout" && hasValue) {
             if (!ParseSeconds(argv[++i], options.timeoutSeconds))
                 return "--timeout needs a positive number of seconds";
-        } else {
+        } else if (arg.starts_with("--")) {
             return "unexpected argument \"" + arg + "\"";
+        } else {
+            options.target.push_back(arg);
         }
     }
-    return options.local ? std::string() : "only the loopback line is offered: give --local";
+    if (options.local == !options.target.empty())
+        return options.local ? "--local takes no TARGET" : "give a TARGET, or --local for the loopback line";
+    return {};
+}
+
+bool IsFile(const std::string& path)
+{
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(path, ignored);
+}
+
+std::string LoadSession(const std::string& path, CVT420Doc& doc)
+{
+    const CSessionFile::LoadResult result = CSessionFile::Load(path, doc.Settings(), doc.KeyMap());
+    if (result == CSessionFile::LoadResult::Loaded)
+        return {};
+    return "cannot load \"" + path + "\": " + std::string(CSessionFile::FailureMessage(result));
+}
+
+// The command-line target, which must open something; nullopt (and `error`) otherwise.
+std::optional<CommandLineTarget> ParseTarget(const std::vector<std::string>& arguments, std::string& error)
+{
+    const std::optional<CommandLineTarget> target = ParseCommandLine(arguments, IsFile);
+    if (!target)
+        error = "the TARGET is not one the program takes";
+    else if (target->kind == CommandLineTarget::Kind::Nothing)
+        error = "the TARGET opens nothing";
+    else if (!target->scriptFile.empty())
+        error = "-S: scripts are not run by this command";
+    return error.empty() ? target : std::nullopt;
+}
+
+// Sets the session up: the session files (--session, then a session file named as the
+// target), the --set options, then the connection (the loopback line, or Telnet to the
+// target host). Returns an empty string on success, else the error to show.
+std::string Prepare(const RunOptions& options, CVT420Doc& doc, bool& connect)
+{
+    std::string error;
+    std::optional<CommandLineTarget> target;
+    if (!options.local && !(target = ParseTarget(options.target, error)))
+        return error;
+    std::vector<std::string> sessionFiles;
+    if (!options.sessionFile.empty())
+        sessionFiles.push_back(options.sessionFile);
+    if (target && target->kind == CommandLineTarget::Kind::SessionFile)
+        sessionFiles.push_back(target->path);
+    for (const std::string& path : sessionFiles)
+        if (!(error = LoadSession(path, doc)).empty())
+            return error;
+    for (const std::string& option : options.settings)
+        if (!(error = ApplySettingOption(doc.Settings(), option)).empty())
+            return error;
+    CSettings& settings = doc.Settings();
+    if (options.local) {
+        settings.SetInt(Setting::HostType, HOST_ECHO);
+    } else if (target->kind == CommandLineTarget::Kind::Host) {
+        settings.SetString(Setting::HostName, target->host);
+        settings.SetInt(Setting::Port, target->port);
+        settings.SetInt(Setting::HostType, HOST_TELNET);
+    }
+    connect = !target || !target->openWithoutConnecting;
+    return {};
+}
+
+// Shows on standard error what the session told the user; true when it could not connect.
+bool ReportMessages(const CScriptedPrompt& prompt)
+{
+    bool cannotConnect = false;
+    for (const std::string& shown : prompt.Shown()) {
+        if (!shown.starts_with(kMessagePrefix))
+            continue;
+        const std::string text = shown.substr(kMessagePrefix.size());
+        std::cerr << text << "\n";
+        cannotConnect = cannotConnect || text == CTransport::kCannotConnect;
+    }
+    return cannotConnect;
 }
 
 } // namespace
@@ -78,21 +168,24 @@ int RunRunCommand(int argc, char** argv)
     CRecordingHost recorded;
     CVT420Doc doc(ui, prompt);
     doc.SetMonitor(&recorded);
-    for (const std::string& option : options.settings)
-        if (std::string error = ApplySettingOption(doc.Settings(), option); !error.empty())
-            return Fail(error);
-    doc.Settings().SetInt(Setting::HostType, HOST_ECHO);
-    if (!doc.Create(true))
-        return Fail("cannot open the loopback line");
+    bool connect = true;
+    if (std::string error = Prepare(options, doc, connect); !error.empty())
+        return Fail(error);
+    if (!doc.Create(connect))
+        return Fail("cannot open a connection of HostType " + std::to_string(doc.Settings().GetInt(Setting::HostType)));
 
-    for (const std::string& text : options.typed)
+    const CDeadline deadline(std::chrono::duration_cast<milliseconds>(std::chrono::duration<double>(options.timeoutSeconds)));
+    const milliseconds quiet = options.local ? milliseconds(0) : kQuietMoment;
+    doc.Transport()->WaitUntilQuiet(quiet, deadline.Left());
+    for (const std::string& text : options.typed) {
         doc.Send(text);
-    const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::duration<double>(options.timeoutSeconds));
-    doc.Transport()->WaitUntilIdle(timeout);
+        doc.Transport()->WaitUntilQuiet(quiet, deadline.Left());
+    }
     const std::string connection = TransportStateName(doc.ConnectionState());
     // The terminal is read only after its I/O thread has ended.
     doc.Disconnect(false);
+    if (ReportMessages(prompt))
+        return 1;
 
     CJsonWriter json;
     json.BeginObject();

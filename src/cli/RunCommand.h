@@ -1,4 +1,5 @@
 #pragma once
 
-// brindlark-cli run --local [--set Key=Value]... [--type TEXT]... [--timeout S]
+// brindlark-cli run [--session FILE] [--set Key=Value]... [--type TEXT]... [--timeout S] TARGET
+// brindlark-cli run --local [--session FILE] [--set Key=Value]... [--type TEXT]... [--timeout S]
 int RunRunCommand(int argc, char** argv);

@@ -4,9 +4,12 @@
 #include "platform/IUserPrompt.h"
 #include "session/IScriptRunner.h"
 #include "settings/CSessionFile.h"
+#include "settings/CCapture.h"
 #include "transport/CEchoTransport.h"
+#include "transport/CTelnetTransport.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
 #include <utility>
 
@@ -21,6 +24,7 @@ using MakeKind = std::unique_ptr<CTransport> (*)(CVT420Terminal&, ITransportSite
 
 // The connections by "HostType"; a type that is not listed cannot be opened.
 constexpr std::pair<int, MakeKind> kTransportKinds[] = {
+    {HOST_TELNET, &Make<CTelnetTransport>},
     {HOST_ECHO, &Make<CEchoTransport>},
 };
 
@@ -100,9 +104,38 @@ bool CVT420Doc::NewConnection()
 {
     if (!Create(true))
         return false;
+    TitleNewConnection();
+    return true;
+}
+
+bool CVT420Doc::OpenHost(std::string_view host, int port)
+{
+    m_settings.SetString(Setting::HostName, host);
+    m_settings.SetInt(Setting::Port, port);
+    m_settings.SetInt(Setting::HostType, HOST_TELNET);
+    if (!Create(false))
+        return false;
+    TitleNewConnection();
+    m_transport->Start();
+    return true;
+}
+
+void CVT420Doc::TitleNewConnection()
+{
     m_title = "New Connection to " + ConnectionName();
     NotifyViews([](IDocView& view) { view.TitleChanged(); });
-    return true;
+}
+
+std::string_view CVT420Doc::OpenFile(const std::string& path, bool connect)
+{
+    const CSessionFile::LoadResult result = CSessionFile::Load(path, m_settings, m_keyMap);
+    if (result != CSessionFile::LoadResult::Loaded)
+        return CSessionFile::FailureMessage(result);
+    if (!Create(connect))
+        return kCannotOpen;
+    m_path = path;
+    SetTitle(std::filesystem::path(path).stem().string());
+    return {};
 }
 
 bool CVT420Doc::CanReconnect() const
@@ -144,15 +177,25 @@ bool CVT420Doc::Disconnect(bool ask)
 
 bool CVT420Doc::Save()
 {
-    const std::optional<std::string> path =
-        m_path.empty() ? m_prompt.ChooseFile(FileChoice{"Save As", kSessionFilter, "ZRN", true}) : m_path;
-    if (!path)
+    return m_path.empty() ? SaveAs() : SaveTo(m_path);
+}
+
+bool CVT420Doc::SaveAs()
+{
+    const std::optional<std::string> path = m_prompt.ChooseFile(FileChoice{"Save As", kSessionFilter, "ZRN", true});
+    if (!path || !SaveTo(*path))
         return false;
-    if (!CSessionFile::Save(*path, m_settings, m_keyMap)) {
+    SetTitle(std::filesystem::path(*path).stem().string());
+    return true;
+}
+
+bool CVT420Doc::SaveTo(const std::string& path)
+{
+    if (!CSessionFile::Save(path, m_settings, m_keyMap)) {
         m_prompt.Message(kCannotSave, PromptButtons::Ok, PromptAnswer::Ok);
         return false;
     }
-    m_path = *path;
+    m_path = path;
     m_settings.ClearModified();
     return true;
 }
@@ -324,4 +367,16 @@ void CVT420Doc::ShowMessage(std::string_view text)
 void CVT420Doc::ConnectionEnded()
 {
     PostConnectionState(1);
+}
+
+void CVT420Doc::CaptureTelnetOption(int verb, int option)
+{
+    if (CCapture* capture = m_capture.load())
+        capture->CaptureTelnetOption(verb, option);
+}
+
+void CVT420Doc::SetCapture(CCapture* capture)
+{
+    m_capture = capture;
+    m_terminal->SetCapture(capture);
 }

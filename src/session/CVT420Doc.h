@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+class CCapture;
 class CUiDispatcher;
 class IScriptRunner;
 class IUserPrompt;
@@ -48,6 +49,7 @@ public:
         "The terminal settings have been modified. Do you want to save the changes?";
     static constexpr const char* kCannotSave = "Cannot save the session file.";
     static constexpr const char* kSessionFilter = "Brindlark Files (*.ZRN)|*.ZRN|All Files (*.*) |*.*|";
+    static constexpr const char* kCannotOpen = "Failed to open document.";
 
     CVT420Doc(CUiDispatcher& ui, IUserPrompt& prompt, TransportFactory makeTransport = BuiltInTransport);
     ~CVT420Doc() override;
@@ -70,6 +72,13 @@ public:
     // A connection made from the connection dialog: Create(true), titled
     // "New Connection to <name>".
     bool NewConnection();
+    // A Telnet connection to `host` and `port` named on the command line: "HostType" 0, the
+    // connection started without the log-in script, titled "New Connection to <name>".
+    bool OpenHost(std::string_view host, int port);
+    // Opens the session file at `path`: its settings and key map replace the session's, the
+    // connection is created (and started with `connect`) and the document takes the file's
+    // title. Returns the message that says why it failed, or an empty text.
+    std::string_view OpenFile(const std::string& path, bool connect);
     // The title the framework gives the document (the session file's title), shown as
     // "<title> : Connection to <name>" once there is a connection.
     void SetTitle(std::string_view fileTitle);
@@ -88,6 +97,8 @@ public:
     bool Disconnect(bool ask);
     // Writes settings and key map to Path(), asking for a file when there is none.
     bool Save();
+    // Asks for a file, writes the session there and takes the file's name and title.
+    bool SaveAs();
 
     // What the user types, through the connection's Send.
     bool Send(std::string_view bytes);
@@ -111,6 +122,9 @@ public:
     // of the program (not the view notifications): the command-line front end's record.
     // Called on the thread the terminal runs on.
     void SetMonitor(ITerminalHost* monitor) { m_monitor = monitor; }
+    // Where the session captures its text and, in the debug form, the Telnet option trace;
+    // null for none. Owned elsewhere; set while the connection is not running.
+    void SetCapture(CCapture* capture);
     // The running file transfer, owned by the session until the session ends. Installed
     // while no transfer is being delivered to.
     void SetTransfer(std::unique_ptr<ITransfer> transfer);
@@ -137,6 +151,7 @@ public:
     CUiDispatcher& Ui() override { return m_ui; }
     void ShowMessage(std::string_view text) override;
     void ConnectionEnded() override;
+    void CaptureTelnetOption(int verb, int option) override;
 
 private:
     // The session's settings; records what every change made with notification asks for.
@@ -153,6 +168,8 @@ private:
     };
 
     std::string ConnectionName() const;
+    void TitleNewConnection();
+    bool SaveTo(const std::string& path);
     bool ConfirmDisconnect();
     void DestroyTransport();
     void PostConnectionState(int state);
@@ -168,6 +185,7 @@ private:
     std::atomic<IScriptRunner*> m_scriptRunner{nullptr};
     std::atomic<IMacroRecorder*> m_recorder{nullptr};
     std::atomic<ITerminalHost*> m_monitor{nullptr};
+    std::atomic<CCapture*> m_capture{nullptr};
     CDocSettings m_settings;
     CKeyMap m_keyMap;
     std::unique_ptr<CVT420Terminal> m_terminal;

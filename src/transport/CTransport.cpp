@@ -5,6 +5,8 @@
 #include "terminal/CVT420Terminal.h"
 #include "transport/ITransportSite.h"
 
+#include <algorithm>
+
 const char* TransportStateName(TransportState state)
 {
     switch (state) {
@@ -128,6 +130,20 @@ bool CTransport::WaitUntilIdle(std::chrono::milliseconds timeout)
             return IsSettled();
     }
     return true;
+}
+
+bool CTransport::WaitUntilQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout)
+{
+    const CDeadline deadline(timeout);
+    for (;;) {
+        if (!WaitUntilIdle(deadline.Left()))
+            return false;
+        if (State() == TransportState::Closed)
+            return true;
+        const std::chrono::milliseconds left = deadline.Left();
+        if (!m_site.Ui().Wait(m_progress, std::min(quiet, left)))
+            return quiet <= left;
+    }
 }
 
 void CTransport::Run()

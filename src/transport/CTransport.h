@@ -115,6 +115,9 @@ public:
     // been delivered, or the connection is closed; false when `timeout` passed first. For one
     // waiter at a time.
     bool WaitUntilIdle(std::chrono::milliseconds timeout);
+    // Like WaitUntilIdle, and then nothing more was received (or echoed) for `quiet`: the
+    // host has said what it had to say for now. False when `timeout` passed first.
+    bool WaitUntilQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout);
 
 protected:
     // Received (or echoed) bytes into the ring, all or none; false when they did not fit.

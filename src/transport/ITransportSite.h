@@ -18,6 +18,9 @@ public:
     virtual void Receive(const uint8_t* bytes, size_t n) = 0;
     // Ends an unfinished transfer at once; the owner deletes it afterwards.
     virtual void Cancel() = 0;
+    // Everything written so far has left the connection. Called on whichever thread emptied
+    // the connection's send queue, with the connection's send lock held: it must only post.
+    virtual void OutputDrained() {}
 };
 
 // Called on every thread that sends (UI, I/O, scripts), so an implementation holds a lock.
@@ -45,4 +48,7 @@ public:
     virtual void ShowMessage(std::string_view text) = 0;
     // The connection has ended (state Closed); called once, last, on the I/O thread.
     virtual void ConnectionEnded() = 0;
+    // A Telnet option negotiation from the host (verb and option, in decimal in the debug
+    // capture's trace); called on the I/O thread for every negotiation.
+    virtual void CaptureTelnetOption(int /*verb*/, int /*option*/) {}
 };

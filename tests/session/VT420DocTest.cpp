@@ -36,7 +36,8 @@ struct HostTypeCase {
 
 TEST(VT420Doc, BuildsTheConnectionThatHostTypeNames)
 {
-    const HostTypeCase cases[] = {{HOST_ECHO, true}, {HOST_DEBUG, false}, {-1, false}, {7, false}};
+    const HostTypeCase cases[] = {
+        {HOST_TELNET, true}, {HOST_ECHO, true}, {HOST_DEBUG, false}, {-1, false}, {7, false}};
     for (const HostTypeCase& c : cases) {
         SCOPED_TRACE(c.hostType);
         SessionFixture s;

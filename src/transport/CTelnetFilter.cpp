@@ -1,0 +1,102 @@
+#include "transport/CTelnetFilter.h"
+
+namespace {
+
+constexpr uint8_t kNul = 0;
+constexpr uint8_t kCr = 13;
+
+} // namespace
+
+// One step per state, in the order of State.
+const CTelnetFilter::Step CTelnetFilter::kSteps[] = {
+    &CTelnetFilter::OnData,      &CTelnetFilter::OnAfterCr,   &CTelnetFilter::OnAfterIac, &CTelnetFilter::OnOption,
+    &CTelnetFilter::OnSubOption, &CTelnetFilter::OnSubData,   &CTelnetFilter::OnSubIac,
+};
+
+size_t CTelnetFilter::Filter(uint8_t* bytes, size_t n, ITelnetCommands& commands)
+{
+    Pass pass{bytes, 0, commands};
+    for (size_t i = 0; i < n; ++i)
+        (this->*kSteps[static_cast<size_t>(m_state)])(bytes[i], pass);
+    return pass.kept;
+}
+
+void CTelnetFilter::OnData(uint8_t b, Pass& pass)
+{
+    if (b == TELNET_IAC) {
+        m_state = State::AfterIac;
+        return;
+    }
+    pass.Emit(b);
+    m_state = b == kCr ? State::AfterCr : State::Data;
+}
+
+// The NUL of CR NUL is dropped; anything else is data as usual.
+void CTelnetFilter::OnAfterCr(uint8_t b, Pass& pass)
+{
+    if (b == kNul) {
+        m_state = State::Data;
+        return;
+    }
+    OnData(b, pass);
+}
+
+void CTelnetFilter::OnAfterIac(uint8_t b, Pass& pass)
+{
+    m_state = State::Data;
+    if (b == TELNET_IAC) {
+        pass.Emit(b);
+    } else if (b >= TELNET_WILL && b <= TELNET_DONT) {
+        m_verb = b;
+        m_state = State::Option;
+    } else if (b == TELNET_SB) {
+        m_state = State::SubOption;
+    }
+    // Every other command (NOP, GA, ...) is ignored.
+}
+
+void CTelnetFilter::OnOption(uint8_t b, Pass& pass)
+{
+    m_state = State::Data;
+    pass.commands.Negotiate(m_verb, b);
+}
+
+void CTelnetFilter::OnSubOption(uint8_t b, Pass&)
+{
+    m_subOption = b;
+    m_subCount = 0;
+    m_subOverflow = false;
+    m_state = State::SubData;
+}
+
+void CTelnetFilter::OnSubData(uint8_t b, Pass&)
+{
+    if (b == TELNET_IAC)
+        m_state = State::SubIac;
+    else
+        Store(b);
+}
+
+// IAC SE ends the subnegotiation, IAC IAC is one 255, IAC and any other byte are kept both.
+void CTelnetFilter::OnSubIac(uint8_t b, Pass& pass)
+{
+    if (b == TELNET_SE) {
+        m_state = State::Data;
+        if (!m_subOverflow)
+            pass.commands.Subnegotiate(m_subOption, m_sub.data(), m_subCount);
+        return;
+    }
+    Store(TELNET_IAC);
+    if (b != TELNET_IAC)
+        Store(b);
+    m_state = State::SubData;
+}
+
+void CTelnetFilter::Store(uint8_t b)
+{
+    if (m_subCount == m_sub.size()) {
+        m_subOverflow = true;
+        return;
+    }
+    m_sub[m_subCount++] = b;
+}

@@ -1,0 +1,142 @@
+#include "transport/CTelnetTransport.h"
+
+#include "settings/CSettings.h"
+#include "transport/CSocketSink.h"
+#include "transport/ITransportSite.h"
+
+#include <algorithm>
+
+namespace {
+
+// Copies `n` bytes to `out` with every IAC written twice; returns the length written.
+size_t DoubleIac(const uint8_t* bytes, size_t n, uint8_t* out)
+{
+    size_t length = 0;
+    for (const uint8_t* b = bytes; b < bytes + n; ++b) {
+        out[length++] = *b;
+        if (*b == TELNET_IAC)
+            out[length++] = TELNET_IAC;
+    }
+    return length;
+}
+
+} // namespace
+
+CTelnetTransport::CTelnetTransport(CVT420Terminal& terminal, ITransportSite& site)
+    : CTransport(terminal, site), m_options(site.Settings())
+{
+    // A running transfer learns when what it wrote has left.
+    m_channel.SetDrainedCallback([this] {
+        if (ITransfer* transfer = Site().Transfer())
+            transfer->OutputDrained();
+    });
+}
+
+bool CTelnetTransport::Startup()
+{
+    return CSocketSink::Instance().StartSockets();
+}
+
+bool CTelnetTransport::Open(const CSettings& settings)
+{
+    if (!m_channel.Create())
+        return false;
+    const std::string host = settings.GetString(Setting::HostName);
+    const int port = settings.GetInt(Setting::Port);
+    const bool opened = settings.GetString(Setting::Proxy).empty() ? m_channel.Connect(host, port)
+                                                                    : OpenThroughProxy(settings, host, port);
+    if (!opened)
+        m_channel.CloseSocket();
+    return opened;
+}
+
+// The proxy greets first; then it is told the host in exactly one line "host port\n", and
+// relays from there on. The greeting is kept for display. A proxy that ends the connection
+// instead of greeting has failed the connection.
+bool CTelnetTransport::OpenThroughProxy(const CSettings& settings, const std::string& host, int port)
+{
+    if (!m_channel.Connect(settings.GetString(Setting::Proxy), settings.GetInt(Setting::Speed)))
+        return false;
+    int received;
+    while ((received = ReceiveBlock()) == CSocketChannel::kWoken) {
+    }
+    return received > 0 && SendRaw(host + " " + std::to_string(port) + "\n");
+}
+
+bool CTelnetTransport::Close()
+{
+    m_channel.CloseSocket();
+    return true;
+}
+
+bool CTelnetTransport::Abort()
+{
+    m_channel.PostAbort();
+    return true;
+}
+
+void CTelnetTransport::Wake()
+{
+    m_channel.PostWake();
+}
+
+// Local-echo bytes are already in the ring when a wake-up ends the wait: they are delivered
+// as typed. They do not pass the Telnet filter, which holds the state of the host's byte
+// stream: a command of the host split across two receives must not take in typed bytes.
+bool CTelnetTransport::ReceiveStep()
+{
+    const int received = ReceiveBlock();
+    return received > 0 || received == CSocketChannel::kWoken;
+}
+
+int CTelnetTransport::ReceiveBlock()
+{
+    const int n = m_channel.Receive(m_received.data(), m_received.size());
+    if (n > 0)
+        PutReceived(m_received.data(), m_filter.Filter(m_received.data(), static_cast<size_t>(n), *this));
+    return n;
+}
+
+bool CTelnetTransport::Write(const uint8_t* bytes, size_t n)
+{
+    if (State() != TransportState::Connected)
+        return false;
+    if (Site().Settings().GetInt(Setting::Local) != 0)
+        return true;
+    if (std::find(bytes, bytes + n, TELNET_IAC) == bytes + n)
+        return m_channel.SendBytes(bytes, n);
+    for (size_t start = 0; start < n; start += kWriteBlock) {
+        std::array<uint8_t, 2 * kWriteBlock> doubled;
+        const size_t length = DoubleIac(bytes + start, std::min(kWriteBlock, n - start), doubled.data());
+        if (!m_channel.SendBytes(doubled.data(), length))
+            return false;
+    }
+    return true;
+}
+
+bool CTelnetTransport::ApplySettings(const CSettings&)
+{
+    Site().ShowMessage(kRestartNeeded);
+    return true;
+}
+
+std::string CTelnetTransport::GetName(const CSettings& settings) const
+{
+    return settings.GetString(Setting::HostName);
+}
+
+bool CTelnetTransport::SendRaw(std::string_view bytes)
+{
+    return bytes.empty() || m_channel.SendBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+void CTelnetTransport::Negotiate(uint8_t verb, uint8_t option)
+{
+    Site().CaptureTelnetOption(verb, option);
+    SendRaw(m_options.Negotiate(verb, option));
+}
+
+void CTelnetTransport::Subnegotiate(uint8_t option, const uint8_t* data, size_t n)
+{
+    SendRaw(m_options.Subnegotiate(option, data, n));
+}

@@ -1,0 +1,126 @@
+#include "ui/CBrindlarkApp.h"
+
+#include "platform/IUserPrompt.h"
+#include "platform/UserFolder.h"
+#include "session/CommandLineTarget.h"
+#include "settings/CCapture.h"
+#include "settings/CTemplateStore.h"
+#include "settings/UserMessage.h"
+#include "ui/CChildFrame.h"
+#include "ui/CMainFrame.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSettings>
+#include <QUrl>
+
+#include <new>
+
+CBrindlarkApp::CBrindlarkApp(CUiDispatcher& ui, IUserPrompt& prompt, QSettings& profile,
+                             CVT420Doc::TransportFactory makeTransport)
+    : m_ui(ui), m_prompt(prompt), m_makeTransport(std::move(makeTransport)), m_pump(ui),
+      m_frame(std::make_unique<CMainFrame>(prompt, *this, profile))
+{
+    if (profile.value(QStringLiteral("Window/maximized"), 0).toInt() != 0)
+        m_frame->setWindowState(Qt::WindowMaximized);
+}
+
+CBrindlarkApp::~CBrindlarkApp() = default;
+
+void CBrindlarkApp::Start(const std::vector<std::string>& arguments)
+{
+    if (!CarryOut(arguments))
+        ShowMessage(m_prompt, kBadCommandLine);
+    m_frame->show();
+}
+
+bool CBrindlarkApp::CarryOut(const std::vector<std::string>& arguments)
+{
+    const std::optional<CommandLineTarget> target = ParseCommandLine(
+        arguments, [](const std::string& path) { return QFileInfo(QString::fromStdString(path)).isFile(); });
+    if (!target)
+        return false;
+    m_openWithoutConnecting = m_openWithoutConnecting || target->openWithoutConnecting;
+    if (target->kind == CommandLineTarget::Kind::SessionFile)
+        OpenSessionFile(target->path, target->scriptFile);
+    else if (target->kind == CommandLineTarget::Kind::Host)
+        OpenHost(target->host, target->port, target->scriptFile);
+    return true;
+}
+
+CBrindlarkApp::NewSession CBrindlarkApp::MakeSession()
+{
+    NewSession session{std::make_unique<CVT420Doc>(m_ui, m_prompt, m_makeTransport), nullptr};
+    session.capture = std::make_unique<CCapture>(session.doc->Settings());
+    session.doc->SetCapture(session.capture.get());
+    return session;
+}
+
+// The window and view come first, so that the connection's first output has a view.
+void CBrindlarkApp::OpenHost(const std::string& host, int port, const std::string& scriptFile)
+{
+    NewSession session = MakeSession();
+    CTemplateStore::ForUser().LoadNewSession(session.doc->Settings(), session.doc->KeyMap());
+    CChildFrame* frame = m_frame->AddSession(std::move(session.doc), std::move(session.capture));
+    CVT420Doc& doc = frame->Document();
+    if (!doc.OpenHost(host, port)) {
+        ShowMessage(m_prompt, CVT420Doc::kCannotOpen);
+        frame->close();
+        return;
+    }
+    if (!scriptFile.empty())
+        doc.StartScript(scriptFile, true, false);
+}
+
+void CBrindlarkApp::OpenSessionFile(const std::string& path, const std::string& scriptFile)
+{
+    NewSession session = MakeSession();
+    if (const std::string_view failure = session.doc->OpenFile(path, !m_openWithoutConnecting); !failure.empty()) {
+        ShowMessage(m_prompt, failure);
+        return;
+    }
+    CVT420Doc& doc = m_frame->AddSession(std::move(session.doc), std::move(session.capture))->Document();
+    m_frame->ApplySessionWindow(doc.Settings());
+    m_frame->AddRecentFile(QFileInfo(QString::fromStdString(path)).absoluteFilePath());
+    if (!scriptFile.empty())
+        doc.StartScript(scriptFile, true, false);
+}
+
+void CBrindlarkApp::EditDefaultSettings()
+{
+    try {
+        CTemplateStore::ForUser().EditDefault(
+            [this](CSettings& settings, CKeyMap& keyMap) { return ShowSettingsSheet(settings, keyMap); }, m_prompt);
+    } catch (const std::bad_alloc&) {
+        ShowMessage(m_prompt, kSystemMemoryError);
+    }
+}
+
+// The settings property sheet is not part of the program yet: the settings stay as they are
+// and count as accepted.
+bool CBrindlarkApp::ShowSettingsSheet(CSettings&, CKeyMap&)
+{
+    return true;
+}
+
+std::string CBrindlarkApp::HelpAddress()
+{
+    return "file://" + UserFolder() + "/" + kHelpFile;
+}
+
+void CBrindlarkApp::ShowHelp()
+{
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(HelpAddress())));
+}
+
+void CBrindlarkApp::ShowWebHelp()
+{
+    QDesktopServices::openUrl(QUrl(QString::fromLatin1(kWebHelp)));
+}
+
+void CBrindlarkApp::ShowAbout()
+{
+    QMessageBox::about(m_frame.get(), QString::fromLatin1(kAboutTitle),
+                       QStringLiteral("<p><b>%1</b></p><p>A terminal emulator for Linux.</p>").arg(kVersionLine));
+}

@@ -1,0 +1,42 @@
+#include "ui/CChildFrame.h"
+
+#include "session/CVT420Doc.h"
+#include "settings/CCapture.h"
+#include "ui/CVT420View.h"
+
+#include <QCloseEvent>
+
+CChildFrame::CChildFrame(std::unique_ptr<CVT420Doc> doc, std::unique_ptr<CCapture> capture, IUserPrompt& prompt,
+                         QWidget* parent)
+    : QMdiSubWindow(parent), m_doc(std::move(doc)), m_capture(std::move(capture)),
+      m_view(new CVT420View(*m_doc, prompt))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWidget(m_view);
+    const auto retitle = [this] {
+        setWindowTitle(QString::fromStdString(m_doc->Title()));
+        emit titleChanged();
+    };
+    connect(m_view, &CVT420View::titleChanged, this, retitle);
+    // Closed from the main loop, after the notification that asked for it has returned.
+    connect(m_view, &CVT420View::closeRequested, this, &QWidget::close, Qt::QueuedConnection);
+    retitle();
+}
+
+CChildFrame::~CChildFrame()
+{
+    delete m_view;
+    m_doc.reset();
+    m_capture.reset();
+}
+
+void CChildFrame::closeEvent(QCloseEvent* event)
+{
+    if (!m_doc->Disconnect(true)) {
+        event->ignore();
+        return;
+    }
+    QMdiSubWindow::closeEvent(event);
+    if (event->isAccepted())
+        emit sessionClosed(m_doc->Settings().GetInt(Setting::AutoExit) != 0);
+}

@@ -1,0 +1,716 @@
+#include "ui/CMainFrame.h"
+
+#include "platform/AnsiCodePage.h"
+#include "platform/IUserPrompt.h"
+#include "session/CVT420Doc.h"
+#include "settings/ButtonBar.h"
+#include "settings/CCapture.h"
+#include "settings/CSettings.h"
+#include "settings/CTemplateStore.h"
+#include "ui/CButtonBar.h"
+#include "ui/CChatLine.h"
+#include "ui/CChildFrame.h"
+#include "ui/CFindDialog.h"
+#include "ui/CVT420View.h"
+#include "ui/CWindowProfile.h"
+#include "ui/IShell.h"
+
+#include <QCloseEvent>
+#include <QIcon>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+constexpr int kIdleInterval = 250;
+const QString kRecentSection = QStringLiteral("Recent File List/File%1");
+
+// Tool bar icons from the icon theme; a button without an icon shows its text.
+struct ToolIcon {
+    Command command;
+    const char* name;
+};
+constexpr ToolIcon kToolIcons[] = {
+    {Command::New, "document-new"},          {Command::Reconnect, "view-refresh"},
+    {Command::Open, "document-open"},        {Command::Save, "document-save"},
+    {Command::PrintPage, "document-print"},  {Command::Copy, "edit-copy"},
+    {Command::Paste, "edit-paste"},          {Command::Find, "edit-find"},
+    {Command::FindNext, "go-down"},          {Command::LargerFont, "zoom-in"},
+    {Command::SmallerFont, "zoom-out"},      {Command::Settings, "preferences-system"},
+    {Command::Capture, "document-save-as"},  {Command::RecordMacro, "media-record"},
+    {Command::HelpContents, "help-browser"}, {Command::Exit, "application-exit"},
+};
+
+QIcon ToolIconOf(Command command)
+{
+    const auto* icon = std::find_if(std::begin(kToolIcons), std::end(kToolIcons),
+                                    [command](const ToolIcon& i) { return i.command == command; });
+    if (icon == std::end(kToolIcons))
+        return {};
+    const QString name = QString::fromLatin1(icon->name);
+    return QIcon::fromTheme(name + QStringLiteral("-symbolic"), QIcon::fromTheme(name));
+}
+
+QString Text(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// What the buttons of the button bar drive: the active session.
+class SessionButtonTarget : public IButtonTarget {
+public:
+    explicit SessionButtonTarget(CVT420Doc& doc) : m_doc(doc) {}
+    void SendBytes(std::string_view bytes) override { m_doc.Send(bytes); }
+    void RunScript(std::string_view text, bool isFile) override { m_doc.StartScript(text, isFile, false); }
+
+private:
+    CVT420Doc& m_doc;
+};
+
+} // namespace
+
+struct CMainFrame::Binding {
+    Command command;
+    void (CMainFrame::*run)();             // nullptr: not part of the program yet, shown disabled
+    bool (CMainFrame::*enabled)() const;   // nullptr: always enabled
+    bool (CMainFrame::*checked)() const;   // nullptr: never checked
+};
+
+const CMainFrame::Binding* CMainFrame::BindingOf(Command command)
+{
+    using M = CMainFrame;
+    using C = Command;
+    static constexpr Binding kBindings[] = {
+        {C::New, nullptr, nullptr, nullptr},
+        {C::Open, &M::OnOpen, nullptr, nullptr},
+        {C::Close, &M::OnClose, &M::HasSession, nullptr},
+        {C::Save, &M::OnSave, &M::HasSession, nullptr},
+        {C::SaveAs, &M::OnSaveAs, &M::HasSession, nullptr},
+        {C::SaveAsTemplate, &M::OnSaveAsTemplate, &M::HasSession, nullptr},
+        {C::Settings, &M::OnSettings, nullptr, nullptr},
+        {C::PrintSetup, nullptr, nullptr, nullptr},
+        {C::RunScript, nullptr, nullptr, nullptr},
+        {C::Capture, &M::OnCapture, &M::HasSession, &M::IsCapturing},
+        {C::Exit, &M::OnExit, nullptr, nullptr},
+        {C::Copy, &M::OnView<&CVT420View::Copy>, &M::HasSelection, nullptr},
+        {C::Paste, &M::OnView<&CVT420View::Paste>, &M::HasSession, nullptr},
+        {C::SelectAll, &M::OnView<&CVT420View::SelectAll>, &M::HasSession, nullptr},
+        {C::Find, &M::OnFind, &M::HasSession, nullptr},
+        {C::FindNext, &M::OnView<&CVT420View::FindNext>, &M::CanFindNext, nullptr},
+        {C::RecordMacro, nullptr, nullptr, nullptr},
+        {C::ToolBar, &M::OnToggleBar<&M::m_toolBar>, nullptr, &M::BarShown<&M::m_toolBar>},
+        {C::StatusBar, &M::OnToggleBar<&M::m_statusBar>, nullptr, &M::BarShown<&M::m_statusBar>},
+        {C::ChatLine, &M::OnToggleBar<&M::m_chatLine>, nullptr, &M::BarShown<&M::m_chatLine>},
+        {C::ButtonPalette, &M::OnToggleBar<&M::m_buttonBar>, nullptr, &M::BarShown<&M::m_buttonBar>},
+        {C::VtKeyboard, nullptr, nullptr, nullptr},
+        {C::ClearDisplay, &M::OnClearDisplay, &M::HasSession, nullptr},
+        {C::History, &M::OnHistory, &M::HasSession, &M::HistoryOn},
+        {C::ClearHistory, &M::OnClearHistory, &M::HasSession, nullptr},
+        {C::LargerFont, &M::OnFontSize<1>, &M::HasSession, nullptr},
+        {C::SmallerFont, &M::OnFontSize<-1>, &M::HasSession, nullptr},
+        {C::NewWindow, nullptr, nullptr, nullptr},
+        {C::Cascade, &M::OnCascade, &M::HasSession, nullptr},
+        {C::Tile, &M::OnTile, &M::HasSession, nullptr},
+        {C::ArrangeIcons, &M::OnArrangeIcons, &M::HasSession, nullptr},
+        {C::Next, &M::OnNext, &M::HasSession, nullptr},
+        {C::HoldScreen, &M::OnHoldScreen, &M::HasConnection, &M::IsHeld},
+        {C::PrintPage, nullptr, nullptr, nullptr},
+        {C::PrintSelection, nullptr, nullptr, nullptr},
+        {C::PrintAll, nullptr, nullptr, nullptr},
+        {C::PrintingMode, nullptr, nullptr, nullptr},
+        {C::ReceiveZModem, nullptr, nullptr, nullptr},
+        {C::SendZModem, nullptr, nullptr, nullptr},
+        {C::KeyManager2, nullptr, nullptr, nullptr},
+        {C::CreateKeys2, nullptr, nullptr, nullptr},
+        {C::KeyManager1, nullptr, nullptr, nullptr},
+        {C::CreateKeys1, nullptr, nullptr, nullptr},
+        {C::HelpContents, &M::OnHelp, nullptr, nullptr},
+        {C::HelpWeb, &M::OnWebHelp, nullptr, nullptr},
+        {C::About, &M::OnAbout, nullptr, nullptr},
+        {C::Reconnect, &M::OnReconnect, &M::CanReconnect, nullptr},
+    };
+    static_assert(std::size(kBindings) == kCommandCount);
+    return std::find_if(std::begin(kBindings), std::end(kBindings),
+                        [command](const Binding& b) { return b.command == command; });
+}
+
+CMainFrame::CMainFrame(IUserPrompt& prompt, IShell& shell, QSettings& profile, QWidget* parent)
+    : QMainWindow(parent), m_prompt(prompt), m_shell(shell), m_profile(profile), m_mdi(new QMdiArea)
+{
+    setWindowTitle(QString::fromUtf8(kTitle));
+    setCentralWidget(m_mdi);
+    CreateActions();
+    CreateBars();
+    m_contextMenu = new QMenu(this);
+    AddMenuItems(m_contextMenu, ContextMenuLayout());
+    connect(m_contextMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUi);
+
+    const CWindowProfile values = CWindowProfile::Load(profile);
+    resize(values.Size());
+    menuBar()->setVisible(values.menu);
+    m_toolBar->setVisible(values.toolBar);
+    m_statusBar->setVisible(values.statusBar);
+    m_buttonBar->setVisible(values.buttonBar);
+    m_chatLine->setVisible(values.chatLine);
+    for (int i = 1; i <= kRecentFiles; ++i)
+        if (const QString path = profile.value(kRecentSection.arg(i)).toString(); !path.isEmpty())
+            m_recentFiles << path;
+    BuildMenuBar();
+
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] {
+        UpdateTitle();
+        UpdateCommandUi();
+    });
+    // A maximised session window makes Qt retitle the main window; the title stays ours.
+    connect(this, &QWidget::windowTitleChanged, this, &CMainFrame::UpdateTitle);
+    m_idle.setInterval(kIdleInterval);
+    connect(&m_idle, &QTimer::timeout, this, &CMainFrame::UpdateCommandUi);
+    m_idle.start();
+    UpdateCommandUi();
+}
+
+// The sessions end before the bars and menus their views refer to.
+CMainFrame::~CMainFrame()
+{
+    m_idle.stop();
+    qDeleteAll(m_mdi->subWindowList());
+}
+
+void CMainFrame::CreateActions()
+{
+    for (int i = 0; i < kCommandCount; ++i) {
+        const Command command = static_cast<Command>(i);
+        const CommandInfo& info = InfoOf(command);
+        auto* action = new QAction(Text(info.text), this);
+        action->setIconText(Text(info.shortText));
+        action->setToolTip(Text(info.shortText));
+        action->setCheckable(info.checkable);
+        action->setIcon(ToolIconOf(command));
+        if (const Binding* binding = BindingOf(command); binding->run)
+            connect(action, &QAction::triggered, this, [this, binding] { (this->*binding->run)(); });
+        m_actions[i] = action;
+    }
+}
+
+void CMainFrame::CreateBars()
+{
+    m_toolBar = addToolBar(QStringLiteral("Toolbar"));
+    m_toolBar->setObjectName(QStringLiteral("ToolBar"));
+    for (const MenuItem& item : ToolBarLayout()) {
+        if (item.kind == MenuItem::Kind::Separator)
+            m_toolBar->addSeparator();
+        else
+            m_toolBar->addAction(Action(item.command));
+    }
+
+    m_statusBar = statusBar();
+    m_statusBar->addWidget(new QLabel(QStringLiteral("Ready")), 1);
+    static constexpr const char* kPaneTexts[PANE_COUNT] = {"132:24", "CAP", "NUM", "Printing"};
+    for (int pane = 0; pane < PANE_COUNT; ++pane) {
+        m_panes[pane] = new QLabel(QString::fromLatin1(kPaneTexts[pane]));
+        m_panes[pane]->setFrameShape(QFrame::Panel);
+        m_panes[pane]->setFrameShadow(QFrame::Sunken);
+        m_panes[pane]->setAlignment(Qt::AlignCenter);
+        m_panes[pane]->setMinimumWidth(m_panes[pane]->sizeHint().width());
+        m_statusBar->addPermanentWidget(m_panes[pane]);
+    }
+
+    m_chatLine = new CChatLine(this);
+    addToolBar(Qt::BottomToolBarArea, m_chatLine);
+    connect(m_chatLine, &CChatLine::send, this, &CMainFrame::SendChatLine);
+    m_buttonBar = new CButtonBar(this);
+    addToolBarBreak(Qt::BottomToolBarArea);
+    addToolBar(Qt::BottomToolBarArea, m_buttonBar);
+    connect(m_buttonBar, &CButtonBar::buttonPressed, this, &CMainFrame::PressButton);
+}
+
+// The menus are rebuilt when the first session opens and when the last one closes; the old
+// ones go once the event that caused the change is over.
+void CMainFrame::BuildMenuBar()
+{
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly))
+        menu->deleteLater();
+    menuBar()->clear();
+    for (const MenuSpec& spec : MenuBarLayout(m_withSessionMenus)) {
+        QMenu* menu = menuBar()->addMenu(Text(spec.title));
+        AddMenuItems(menu, spec.items);
+        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUi);
+    }
+}
+
+// A menu item whose text differs from its command's is a stand-in that triggers the
+// command's action and takes over its state whenever the menu opens.
+void CMainFrame::AddMenuItems(QMenu* menu, std::span<const MenuItem> items)
+{
+    const bool shortTexts = menu == m_contextMenu;
+    for (const MenuItem& item : items) {
+        if (item.kind == MenuItem::Kind::Separator) {
+            menu->addSeparator();
+        } else if (item.kind == MenuItem::Kind::RecentFiles) {
+            for (qsizetype i = 0; i < m_recentFiles.size(); ++i) {
+                const QString path = m_recentFiles[i];
+                menu->addAction(QStringLiteral("%1 %2").arg(i + 1).arg(path), this,
+                                [this, path] { m_shell.OpenSessionFile(path.toStdString(), {}); });
+            }
+        } else if (const QString text = Text(shortTexts ? InfoOf(item.command).shortText : item.Text());
+                   text == Action(item.command)->text()) {
+            menu->addAction(Action(item.command));
+        } else {
+            QAction* source = Action(item.command);
+            QAction* standIn = menu->addAction(text, source, &QAction::trigger);
+            connect(menu, &QMenu::aboutToShow, standIn, [standIn, source] {
+                standIn->setEnabled(source->isEnabled());
+                standIn->setCheckable(source->isCheckable());
+                standIn->setChecked(source->isChecked());
+            });
+        }
+    }
+}
+
+CChildFrame* CMainFrame::AddSession(std::unique_ptr<CVT420Doc> doc, std::unique_ptr<CCapture> capture)
+{
+    const bool maximize = doc->Settings().GetInt(Setting::Maximize) == 1;
+    auto* frame = new CChildFrame(std::move(doc), std::move(capture), m_prompt);
+    m_mdi->addSubWindow(frame);
+    frame->View().SetContextMenu(m_contextMenu);
+    frame->View().SetMenuCommandHandler([this](std::string_view path) { RunMenuCommand(path); });
+    connect(frame, &CChildFrame::titleChanged, this, &CMainFrame::UpdateTitle);
+    connect(frame, &CChildFrame::sessionClosed, this, [this](bool autoExit) { m_exitWithLastSession |= autoExit; });
+    connect(frame, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, &CMainFrame::SessionsChanged); });
+    if (maximize) {
+        frame->showMaximized();
+    } else {
+        frame->resize(frame->sizeHint());
+        frame->show();
+    }
+    frame->View().setFocus();
+    SessionsChanged();
+    return frame;
+}
+
+void CMainFrame::SessionsChanged()
+{
+    const bool withSession = !m_mdi->subWindowList().isEmpty();
+    if (!withSession && m_exitWithLastSession) {
+        close();
+        return;
+    }
+    if (withSession != m_withSessionMenus) {
+        m_withSessionMenus = withSession;
+        BuildMenuBar();
+    }
+    UpdateTitle();
+    UpdateCommandUi();
+}
+
+// Position and size as the session stored them (when it did), its bars, maximised or not.
+void CMainFrame::ApplySessionWindow(const CSettings& settings)
+{
+    const int width = settings.GetInt(Setting::Width);
+    const int height = settings.GetInt(Setting::Height);
+    if (width > 1 && height > 1) {
+        move(settings.GetInt(Setting::XPos), settings.GetInt(Setting::YPos));
+        resize(width - 1, height - 1);
+    }
+    m_toolBar->setVisible(settings.GetInt(Setting::ToolBar) != 0);
+    m_statusBar->setVisible(settings.GetInt(Setting::StatusBar) != 0);
+    m_buttonBar->setVisible(settings.GetInt(Setting::ButtonBar) != 0);
+    m_chatLine->setVisible(settings.GetInt(Setting::ChatLine) != 0);
+    setWindowState(settings.GetInt(Setting::Maximized) != 0 ? Qt::WindowMaximized : Qt::WindowNoState);
+}
+
+// Written just before a session file is saved: the normal position (right and bottom
+// inclusive), maximised, and the bars shown.
+void CMainFrame::StoreWindowSettings(CSettings& settings) const
+{
+    const QRect normal = isMaximized() ? normalGeometry() : geometry();
+    settings.SetInt(Setting::XPos, normal.x());
+    settings.SetInt(Setting::YPos, normal.y());
+    settings.SetInt(Setting::Width, normal.width() + 1);
+    settings.SetInt(Setting::Height, normal.height() + 1);
+    settings.SetInt(Setting::Maximized, isMaximized() ? 1 : 0);
+    settings.SetInt(Setting::ToolBar, BarShown<&CMainFrame::m_toolBar>() ? 1 : 0);
+    settings.SetInt(Setting::StatusBar, BarShown<&CMainFrame::m_statusBar>() ? 1 : 0);
+    settings.SetInt(Setting::ButtonBar, BarShown<&CMainFrame::m_buttonBar>() ? 1 : 0);
+    settings.SetInt(Setting::ChatLine, BarShown<&CMainFrame::m_chatLine>() ? 1 : 0);
+}
+
+void CMainFrame::AddRecentFile(const QString& path)
+{
+    m_recentFiles.removeAll(path);
+    m_recentFiles.prepend(path);
+    while (m_recentFiles.size() > kRecentFiles)
+        m_recentFiles.removeLast();
+    for (int i = 1; i <= kRecentFiles; ++i) {
+        if (i <= m_recentFiles.size())
+            m_profile.setValue(kRecentSection.arg(i), m_recentFiles[i - 1]);
+        else
+            m_profile.remove(kRecentSection.arg(i));
+    }
+    BuildMenuBar();
+}
+
+QList<CChildFrame*> CMainFrame::Sessions() const
+{
+    QList<CChildFrame*> sessions;
+    const QList<QMdiSubWindow*> windows = m_mdi->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        if (auto* frame = qobject_cast<CChildFrame*>(*it))
+            sessions << frame;
+    return sessions;
+}
+
+CChildFrame* CMainFrame::ActiveSession() const
+{
+    return qobject_cast<CChildFrame*>(m_mdi->currentSubWindow());
+}
+
+CVT420View* CMainFrame::ActiveView() const
+{
+    CChildFrame* session = ActiveSession();
+    return session ? &session->View() : nullptr;
+}
+
+CVT420Doc* CMainFrame::ActiveDoc() const
+{
+    CChildFrame* session = ActiveSession();
+    return session ? &session->Document() : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// Command states
+
+void CMainFrame::UpdateCommandUi()
+{
+    for (int i = 0; i < kCommandCount; ++i) {
+        const Binding* binding = BindingOf(static_cast<Command>(i));
+        m_actions[i]->setEnabled(binding->run && (!binding->enabled || (this->*binding->enabled)()));
+        if (binding->checked)
+            m_actions[i]->setChecked((this->*binding->checked)());
+    }
+    UpdateStatusPanes();
+    std::array<QString, CButtonBar::kButtons> captions;
+    if (CVT420Doc* doc = ActiveDoc())
+        for (int i = 0; i < CButtonBar::kButtons; ++i)
+            captions[i] = QString::fromStdString(doc->Settings().GetArrayString(Setting::ButtonCaption, i));
+    m_buttonBar->SetCaptions(captions);
+}
+
+void CMainFrame::UpdateStatusPanes()
+{
+    CVT420Doc* doc = ActiveDoc();
+    CVT420View* view = ActiveView();
+    m_panes[PANE_POSITION]->setText(doc ? QStringLiteral("%1:%2")
+                                              .arg(doc->Terminal().CursorColumn() + 1)
+                                              .arg(doc->Terminal().CursorRow() + 1)
+                                        : QString());
+    m_panes[PANE_CAPS]->setEnabled(view && view->CapsLock());
+    m_panes[PANE_NUM]->setEnabled(view && view->NumLock());
+    const bool printing = doc && doc->Terminal().PrintMode() == CVT420Terminal::PRINT_AUTO;
+    m_panes[PANE_PRINTING]->setText(printing ? QStringLiteral("Printing") : QString());
+}
+
+void CMainFrame::UpdateTitle()
+{
+    CVT420View* view = ActiveView();
+    const QString title = view ? view->WindowTitle() : QString::fromUtf8(kTitle);
+    if (windowTitle() != title)
+        setWindowTitle(title);
+}
+
+bool CMainFrame::HasSession() const
+{
+    return ActiveSession() != nullptr;
+}
+
+bool CMainFrame::HasSelection() const
+{
+    const CVT420View* view = ActiveView();
+    return view && !view->Selection().Empty();
+}
+
+bool CMainFrame::HasConnection() const
+{
+    CVT420Doc* doc = ActiveDoc();
+    return doc && doc->Transport();
+}
+
+bool CMainFrame::CanReconnect() const
+{
+    CVT420Doc* doc = ActiveDoc();
+    return doc && doc->ConnectionState() == TransportState::Closed;
+}
+
+bool CMainFrame::CanFindNext() const
+{
+    const CVT420View* view = ActiveView();
+    return view && view->CanFindNext();
+}
+
+bool CMainFrame::IsCapturing() const
+{
+    CChildFrame* session = ActiveSession();
+    return session && session->Capture().Capturing();
+}
+
+bool CMainFrame::HistoryOn() const
+{
+    CVT420Doc* doc = ActiveDoc();
+    return doc && doc->Settings().GetInt(Setting::History) == 1;
+}
+
+bool CMainFrame::IsHeld() const
+{
+    CVT420Doc* doc = ActiveDoc();
+    return doc && doc->Transport() && doc->Transport()->IsHeld();
+}
+
+template <auto Bar> bool CMainFrame::BarShown() const
+{
+    return (this->*Bar)->isVisibleTo(this);
+}
+
+// ---------------------------------------------------------------------------------------
+// Commands
+
+template <void (CVT420View::*Operation)()> void CMainFrame::OnView()
+{
+    if (CVT420View* view = ActiveView())
+        (view->*Operation)();
+}
+
+template <int Step> void CMainFrame::OnFontSize()
+{
+    if (CVT420View* view = ActiveView())
+        view->ChangeFontSize(Step);
+}
+
+template <auto Bar> void CMainFrame::OnToggleBar()
+{
+    (this->*Bar)->setVisible(!BarShown<Bar>());
+}
+
+void CMainFrame::RunMenuCommand(std::string_view path)
+{
+    const Command command = CommandAtPath(path);
+    if (command == Command::Count)
+        return;
+    UpdateCommandUi();
+    if (Action(command)->isEnabled())
+        Action(command)->trigger();
+}
+
+void CMainFrame::OnOpen()
+{
+    if (const std::optional<std::string> path =
+            m_prompt.ChooseFile(FileChoice{"Open", CVT420Doc::kSessionFilter, "ZRN", false}))
+        m_shell.OpenSessionFile(*path, {});
+}
+
+void CMainFrame::OnClose()
+{
+    if (CChildFrame* session = ActiveSession())
+        session->close();
+}
+
+void CMainFrame::OnSave()
+{
+    CVT420Doc* doc = ActiveDoc();
+    StoreWindowSettings(doc->Settings());
+    if (doc->Save())
+        AddRecentFile(QString::fromStdString(doc->Path()));
+}
+
+void CMainFrame::OnSaveAs()
+{
+    CVT420Doc* doc = ActiveDoc();
+    StoreWindowSettings(doc->Settings());
+    if (doc->SaveAs())
+        AddRecentFile(QString::fromStdString(doc->Path()));
+}
+
+void CMainFrame::OnSaveAsTemplate()
+{
+    const CTemplateStore store = CTemplateStore::ForUser();
+    QStringList names;
+    for (const std::string& name : store.Names())
+        names << QString::fromStdString(name);
+    bool ok = false;
+    const QString name = QInputDialog::getItem(this, QStringLiteral("Save As Template"), QStringLiteral("Template name:"),
+                                               names, 0, true, &ok);
+    if (ok)
+        store.SaveWithMessages(name.toStdString(), ActiveDoc()->Settings(), ActiveDoc()->KeyMap(), m_prompt);
+}
+
+// With a session, its settings go through the property sheet; without one, the default
+// template does.
+void CMainFrame::OnSettings()
+{
+    CVT420Doc* doc = ActiveDoc();
+    if (!doc) {
+        m_shell.EditDefaultSettings();
+        return;
+    }
+    CSettings edited;
+    edited.CopyFrom(doc->Settings());
+    CKeyMap keyMap = doc->KeyMap();
+    if (!m_shell.ShowSettingsSheet(edited, keyMap))
+        return;
+    doc->KeyMap() = keyMap;
+    doc->ApplySettingsFrom(edited);
+}
+
+void CMainFrame::OnCapture()
+{
+    CCapture& capture = ActiveSession()->Capture();
+    if (capture.Capturing())
+        capture.Stop();
+    else
+        capture.Start(m_prompt);
+}
+
+void CMainFrame::OnExit()
+{
+    close();
+}
+
+void CMainFrame::OnFind()
+{
+    CVT420View* view = ActiveView();
+    CFindDialog dialog(view->FindText(), view->FindDown(), view->FindMatchCase(), this);
+    if (dialog.exec() == QDialog::Accepted)
+        view->Find(dialog.Text(), dialog.Down(), dialog.MatchCase());
+}
+
+// Clears the page and homes the cursor as the host would; while the connection runs the
+// bytes go through its I/O thread, which owns the terminal then.
+void CMainFrame::OnClearDisplay()
+{
+    static constexpr std::string_view kClear = "\x1b[H\x1b[2J";
+    CVT420Doc* doc = ActiveDoc();
+    const auto* bytes = reinterpret_cast<const uint8_t*>(kClear.data());
+    const TransportState state = doc->ConnectionState();
+    if (state == TransportState::Connecting || state == TransportState::Connected)
+        doc->Transport()->InjectLocal(bytes, kClear.size());
+    else
+        doc->Terminal().Receive(bytes, kClear.size());
+}
+
+void CMainFrame::OnHistory()
+{
+    CVT420Doc* doc = ActiveDoc();
+    CSettings edited;
+    edited.CopyFrom(doc->Settings());
+    edited.SetInt(Setting::History, HistoryOn() ? 0 : 1);
+    doc->ApplySettingsFrom(edited);
+}
+
+void CMainFrame::OnClearHistory()
+{
+    CVT420Doc* doc = ActiveDoc();
+    doc->Terminal().Screen().ClearHistory();
+    doc->HistoryChanged();
+}
+
+void CMainFrame::OnCascade()
+{
+    m_mdi->cascadeSubWindows();
+}
+
+void CMainFrame::OnTile()
+{
+    m_mdi->tileSubWindows();
+}
+
+void CMainFrame::OnNext()
+{
+    m_mdi->activateNextSubWindow();
+}
+
+// Minimising again lines the icons up along the bottom of the area.
+void CMainFrame::OnArrangeIcons()
+{
+    for (QMdiSubWindow* window : m_mdi->subWindowList())
+        if (window->isMinimized())
+            window->showMinimized();
+}
+
+void CMainFrame::OnHoldScreen()
+{
+    CTransport* transport = ActiveDoc()->Transport();
+    transport->SetHold(!transport->IsHeld());
+}
+
+void CMainFrame::OnReconnect()
+{
+    ActiveDoc()->Reconnect();
+}
+
+void CMainFrame::OnHelp()
+{
+    m_shell.ShowHelp();
+}
+
+void CMainFrame::OnWebHelp()
+{
+    m_shell.ShowWebHelp();
+}
+
+void CMainFrame::OnAbout()
+{
+    m_shell.ShowAbout();
+}
+
+void CMainFrame::SendChatLine(const QString& text)
+{
+    CVT420Doc* doc = ActiveDoc();
+    if (!doc)
+        return;
+    std::string bytes;
+    for (const QChar c : text)
+        bytes += ToAnsi(c.unicode());
+    bytes += doc->Settings().GetInt(Setting::NewLine) == 1 ? "\r\n" : "\r";
+    doc->Send(bytes);
+}
+
+void CMainFrame::PressButton(int button)
+{
+    if (CVT420Doc* doc = ActiveDoc()) {
+        SessionButtonTarget target(*doc);
+        ::PressButton(doc->Settings(), button, target);
+    }
+}
+
+// The profile keeps the window's layout; then every session, the active one first, is asked
+// to disconnect, and one refusal keeps the program running.
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    CWindowProfile values = CWindowProfile::Load(m_profile);
+    values.SetSize((isMaximized() ? normalGeometry() : geometry()).size());
+    values.maximized = isMaximized();
+    values.toolBar = BarShown<&CMainFrame::m_toolBar>();
+    values.statusBar = BarShown<&CMainFrame::m_statusBar>();
+    values.buttonBar = BarShown<&CMainFrame::m_buttonBar>();
+    values.chatLine = BarShown<&CMainFrame::m_chatLine>();
+    values.Save(m_profile);
+
+    const QList<CChildFrame*> sessions = Sessions();
+    for (CChildFrame* session : sessions) {
+        if (!session->Document().Disconnect(true)) {
+            event->ignore();
+            return;
+        }
+    }
+    for (CChildFrame* session : sessions)
+        session->close();
+    event->accept();
+}

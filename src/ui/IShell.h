@@ -1,0 +1,22 @@
+#pragma once
+// The application's commands as the main window calls them.
+
+#include <string>
+
+class CKeyMap;
+class CSettings;
+
+class IShell {
+public:
+    virtual ~IShell() = default;
+
+    // Opens a session file in a new window; `scriptFile` is run afterwards unless empty.
+    virtual void OpenSessionFile(const std::string& path, const std::string& scriptFile) = 0;
+    // Settings... without a session: edits the default template.
+    virtual void EditDefaultSettings() = 0;
+    // The settings property sheet for a session's settings and key map; false when cancelled.
+    virtual bool ShowSettingsSheet(CSettings& settings, CKeyMap& keyMap) = 0;
+    virtual void ShowHelp() = 0;
+    virtual void ShowWebHelp() = 0;
+    virtual void ShowAbout() = 0;
+};

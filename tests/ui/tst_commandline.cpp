@@ -1,0 +1,112 @@
+// The program's command line carried out by the application: which sessions open, with
+// which file, host and port, whether they connect, and the message for a bad command line.
+
+#include "AppFixture.h"
+
+#include "session/CVT420Doc.h"
+
+#include <QFileInfo>
+#include <QtTest>
+
+namespace {
+
+// "file NAME connected|idle" or "host HOST PORT" for each session; "" for none.
+QString Opened(CMainFrame& frame)
+{
+    QStringList opened;
+    for (CChildFrame* session : frame.Sessions()) {
+        CVT420Doc& doc = session->Document();
+        const CSettings& settings = doc.Settings();
+        if (!doc.Path().empty())
+            opened << QStringLiteral("file %1 %2")
+                          .arg(QFileInfo(QString::fromStdString(doc.Path())).fileName(),
+                               doc.ConnectionState() == TransportState::Idle ? "idle" : "connected");
+        else
+            opened << QStringLiteral("host %1 %2")
+                          .arg(QString::fromStdString(settings.GetString(Setting::HostName)))
+                          .arg(settings.GetInt(Setting::Port));
+    }
+    return opened.join(QStringLiteral("; "));
+}
+
+const std::string kBadCommandLine = std::string("message: ") + CBrindlarkApp::kBadCommandLine;
+
+} // namespace
+
+class CommandLine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");   // "DIR/" stands for the test's folder
+        QTest::addColumn<QString>("opened");          // "error" for a bad command line
+        QTest::newRow("nothing") << QStringList{} << "";
+        QTest::newRow("host") << QStringList{"host.example"} << "host host.example 23";
+        QTest::newRow("host mode with port") << QStringList{"-H", "host.example", "2000"} << "host host.example 2000";
+        QTest::newRow("host mode, lower case") << QStringList{"-h", "host.example"} << "host host.example 23";
+        QTest::newRow("telnet address") << QStringList{"telnet://host.example:2323/"} << "host host.example 2323";
+        QTest::newRow("telnet address, upper case") << QStringList{"TELNET://host.example:2323/"}
+                                                    << "host host.example 2323";
+        QTest::newRow("telnet address without port") << QStringList{"telnet:host.example"} << "host host.example 23";
+        QTest::newRow("session file") << QStringList{"DIR/saved.ZRN"} << "file saved.ZRN connected";
+        QTest::newRow(".ZRN appended") << QStringList{"DIR/saved"} << "file saved.ZRN connected";
+        QTest::newRow("quoted") << QStringList{"\"DIR/with space.ZRN\""} << "file with space.ZRN connected";
+        QTest::newRow("file mode") << QStringList{"-F", "DIR/saved.ZRN"} << "file saved.ZRN connected";
+        QTest::newRow("without connecting") << QStringList{"-E", "DIR/saved"} << "file saved.ZRN idle";
+        QTest::newRow("script file") << QStringList{"-S", "DIR/login.bts", "DIR/saved"} << "file saved.ZRN connected";
+        QTest::newRow("open nothing") << QStringList{"-P", "DIR/saved"} << "";
+        QTest::newRow("file mode with port") << QStringList{"-F", "DIR/saved.ZRN", "23"} << "error";
+        QTest::newRow("third argument") << QStringList{"host.example", "23", "more"} << "error";
+        QTest::newRow("unknown option") << QStringList{"-X", "host.example"} << "error";
+    }
+
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, opened);
+        AppFixture f;
+        f.WriteSession(QStringLiteral("saved.ZRN"));
+        f.WriteSession(QStringLiteral("with space.ZRN"));
+        std::vector<std::string> argv;
+        for (const QString& argument : arguments)
+            argv.push_back(QString(argument).replace(QStringLiteral("DIR/"), f.folder.path() + "/").toStdString());
+        f.app->Start(argv);
+        const bool bad = !f.prompt.Shown().empty() && f.prompt.Shown().front() == kBadCommandLine;
+        QCOMPARE(bad ? QStringLiteral("error") : Opened(f.Frame()), opened);
+        QVERIFY(f.Frame().isVisible());
+    }
+
+    // A session file that does not read opens nothing and says why.
+    void unreadableSessionFile()
+    {
+        AppFixture f;
+        f.app->Start({"-F", f.Path(QStringLiteral("missing.ZRN"))});
+        QCOMPARE(Opened(f.Frame()), QString());
+        QCOMPARE(f.prompt.Shown(), std::vector<std::string>{"message: Cannot read the file."});
+    }
+
+    // An opened session file applies its main-window settings.
+    void sessionWindowSettings()
+    {
+        AppFixture f;
+        const std::string path = f.WriteSession(QStringLiteral("window.ZRN"), [](CSettings& s) {
+            s.SetInt(Setting::Width, 701);
+            s.SetInt(Setting::Height, 501);
+            s.SetInt(Setting::ToolBar, 0);
+            s.SetInt(Setting::StatusBar, 1);
+            s.SetInt(Setting::ChatLine, 1);
+            s.SetInt(Setting::ButtonBar, 0);
+        });
+        f.app->Start({path});
+        CMainFrame& frame = f.Frame();
+        QCOMPARE(frame.size(), QSize(700, 500));
+        QVERIFY(!frame.ToolBar()->isVisible());
+        QVERIFY(frame.statusBar()->isVisible());
+        QVERIFY(frame.ChatLine()->isVisible());
+        QVERIFY(!frame.ButtonBar()->isVisible());
+    }
+};
+
+QTEST_MAIN(CommandLine)
+#include "tst_commandline.moc"
