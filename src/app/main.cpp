@@ -32,7 +32,7 @@ std::vector<std::string> ArgumentsOf(int argc, char** argv)
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Corvalis"));
+    QApplication::setOrganizationName(QStringLiteral("Brindlark"));
     QApplication::setApplicationName(QStringLiteral("Brindlark"));
     QApplication::setDesktopFileName(QStringLiteral("brindlark"));
     // Without a desktop session Qt knows no icon theme; the tool bar's icons come from Adwaita.
