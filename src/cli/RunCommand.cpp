@@ -2,15 +2,18 @@
 
 #include "cli/CJsonWriter.h"
 #include "cli/CRecordingHost.h"
+#include "cli/CRunPrompt.h"
 #include "cli/ScreenDump.h"
 #include "cli/SettingOption.h"
 #include "platform/CScriptedPrompt.h"
 #include "platform/CUiDispatcher.h"
+#include "script/CScriptList.h"
 #include "script/KeyString.h"
 #include "session/CVT420Doc.h"
 #include "session/CommandLineTarget.h"
 #include "settings/CSessionFile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <filesystem>
@@ -27,6 +30,11 @@ constexpr double kDefaultTimeoutSeconds = 10;
 // The loopback line answers at once, so it needs no pause.
 constexpr milliseconds kQuietMoment(1000);
 constexpr std::string_view kMessagePrefix = "message: ";
+// Exit codes besides 0 (done), 1 (cannot connect) and 2 (bad invocation).
+constexpr int kScriptFailed = 3;
+constexpr int kTimedOut = 4;
+// How often the main loop looks whether the scripts have ended.
+constexpr milliseconds kScriptPoll(50);
 
 int Fail(const std::string& message)
 {
@@ -41,6 +49,10 @@ struct RunOptions {
     std::vector<std::string> typed;   // decoded
     double timeoutSeconds = kDefaultTimeoutSeconds;
     std::vector<std::string> target;   // the arguments of the program's command line
+    std::vector<std::string> scripts;  // script files run in the session
+    std::vector<std::string> inputs;   // the answers of the scripts' input boxes
+    // Only --session names what to open: the session file as the program opens it.
+    bool SessionOnly() const { return !local && target.empty() && !sessionFile.empty(); }
 };
 
 bool ParseSeconds(const std::string& text, double& seconds)
@@ -60,6 +72,10 @@ std::string ParseOptions(int argc, char** argv, RunOptions& options)
             options.local = true;
         } else if (arg == "--session" && hasValue) {
             options.sessionFile = argv[++i];
+        } else if (arg == "--script" && hasValue) {
+            options.scripts.push_back(argv[++i]);
+        } else if (arg == "--input" && hasValue) {
+            options.inputs.push_back(argv[++i]);
         } else if (arg == "--set" && hasValue) {
             options.settings.push_back(argv[++i]);
         } else if (arg == "--type" && hasValue) {
@@ -76,8 +92,8 @@ std::string ParseOptions(int argc, char** argv, RunOptions& options)
             options.target.push_back(arg);
         }
     }
-    if (options.local == !options.target.empty())
-        return options.local ? "--local takes no TARGET" : "give a TARGET, or --local for the loopback line";
+    if (options.local == !options.target.empty() && !options.SessionOnly())
+        return options.local ? "--local takes no TARGET" : "give a TARGET, --session FILE, or --local for the loopback line";
     return {};
 }
 
@@ -115,7 +131,7 @@ std::string Prepare(const RunOptions& options, CVT420Doc& doc, bool& connect)
 {
     std::string error;
     std::optional<CommandLineTarget> target;
-    if (!options.local && !(target = ParseTarget(options.target, error)))
+    if (!options.local && !options.SessionOnly() && !(target = ParseTarget(options.target, error)))
         return error;
     std::vector<std::string> sessionFiles;
     if (!options.sessionFile.empty())
@@ -154,6 +170,18 @@ bool ReportMessages(const CScriptedPrompt& prompt)
     return cannotConnect;
 }
 
+// Serves the scripts' calls until every script has ended or one has ended with an error;
+// false when the time ran out first.
+bool RunScripts(CUiDispatcher& ui, const CScriptList& scripts, const CDeadline& deadline)
+{
+    while (scripts.AnyRunning() && scripts.Errors() == 0) {
+        if (deadline.Passed())
+            return false;
+        ui.RunPending(std::min(kScriptPoll, deadline.Left()));
+    }
+    return true;
+}
+
 } // namespace
 
 int RunRunCommand(int argc, char** argv)
@@ -162,8 +190,12 @@ int RunRunCommand(int argc, char** argv)
     if (std::string error = ParseOptions(argc, argv, options); !error.empty())
         return Fail(error);
 
+    for (const std::string& script : options.scripts)
+        if (!IsFile(script))
+            return Fail("cannot read the script file \"" + script + "\"");
+
     CUiDispatcher ui;
-    CScriptedPrompt prompt;
+    CRunPrompt prompt(options.inputs);
     // Hears the replies and requests on the I/O thread; read once that thread has ended.
     CRecordingHost recorded;
     CVT420Doc doc(ui, prompt);
@@ -174,8 +206,12 @@ int RunRunCommand(int argc, char** argv)
     if (!doc.Create(connect))
         return Fail("cannot open a connection of HostType " + std::to_string(doc.Settings().GetInt(Setting::HostType)));
 
+    for (const std::string& script : options.scripts)
+        doc.StartScript(script, true, false);
+
     const CDeadline deadline(std::chrono::duration_cast<milliseconds>(std::chrono::duration<double>(options.timeoutSeconds)));
     const milliseconds quiet = options.local ? milliseconds(0) : kQuietMoment;
+    const bool timedOut = !RunScripts(ui, doc.Scripts(), deadline);
     doc.Transport()->WaitUntilQuiet(quiet, deadline.Left());
     for (const std::string& text : options.typed) {
         doc.Send(text);
@@ -194,5 +230,7 @@ int RunRunCommand(int argc, char** argv)
     json.Text8(connection);
     json.EndObject();
     std::cout << json.Result() << "\n";
-    return 0;
+    if (timedOut)
+        return kTimedOut;
+    return doc.Scripts().Errors() > 0 ? kScriptFailed : 0;
 }

@@ -5,6 +5,7 @@
 // (CScriptedPrompt). Called on the UI thread only: other threads go through
 // CUiDispatcher::Call and wait there until the user has answered.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,10 @@ public:
     virtual ~IUserPrompt() = default;
 
     virtual PromptAnswer Message(std::string_view text, PromptButtons buttons, PromptAnswer defaultAnswer) = 0;
+    // A script's message box: `style` is a Win32 style code (MessageBoxStyle.h), the result
+    // the code of the button pressed. Unless overridden, shown through Message without the
+    // caption, with the buttons of the same count where Message has no such set.
+    virtual int MessageBox(std::string_view text, std::string_view caption, uint32_t style);
     // The edit text after OK; nullopt after Cancel.
     virtual std::optional<std::string> InputBox(std::string_view title, std::string_view prompt,
                                                 std::string_view text, InputStyle style) = 0;

@@ -87,8 +87,8 @@ void CScript::Run()
     try {
         m_interpreter->Run();
     } catch (const CScriptException& error) {
-        ++m_errors;
         Report(FormatScriptError(error));
+        ++m_errors;
     }
     // Frees the runtime objects, closing the open files.
     std::unique_ptr<CScriptInterpreter> ended;

@@ -40,6 +40,8 @@ constexpr ErrorMessage kMessages[] = {
     {ScriptError::CannotSetProperty, "Cannot set property: invalid name or index"},
     {ScriptError::InvalidGetLength, "term.Get: invalid length"},
     {ScriptError::MenuItemNotFound, "term.DoMenu: menu item not found"},
+    {ScriptError::FileNotOpen, "File is not open"},
+    {ScriptError::BlockedInCallback, "Cannot wait inside a Wait callback"},
     {ScriptError::CannotOpenFile, "Cannot open file"},
     {ScriptError::ProtectedFunction, "Protected script function disabled"},
     {ScriptError::InvalidParameters, "Invalid parameter(s)"},

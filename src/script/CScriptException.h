@@ -36,6 +36,8 @@ enum class ScriptError : int {
     CannotSetProperty = 1081,
     InvalidGetLength = 1082,
     MenuItemNotFound = 1083,
+    FileNotOpen = 1084,
+    BlockedInCallback = 1085,
     CannotOpenFile = 1090,
     ProtectedFunction = 1091,
     InvalidParameters = 1092,

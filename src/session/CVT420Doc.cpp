@@ -2,6 +2,8 @@
 
 #include "platform/CUiDispatcher.h"
 #include "platform/IUserPrompt.h"
+#include "script/CScriptList.h"
+#include "session/CDocScriptSession.h"
 #include "session/IScriptRunner.h"
 #include "settings/CSessionFile.h"
 #include "settings/CCapture.h"
@@ -45,15 +47,20 @@ bool CVT420Doc::CDocSettings::AcceptChange(int number, int)
 
 CVT420Doc::CVT420Doc(CUiDispatcher& ui, IUserPrompt& prompt, TransportFactory makeTransport)
     : m_ui(ui), m_prompt(prompt), m_makeTransport(std::move(makeTransport)),
-      m_terminal(std::make_unique<CVT420Terminal>(m_settings, *this))
+      m_terminal(std::make_unique<CVT420Terminal>(m_settings, *this)),
+      m_scripts(std::make_unique<CScriptList>(std::make_shared<CDocScriptSession>(*this)))
 {
+    m_scriptRunner = m_scripts.get();
+    m_terminal->AddReceiveTap(*m_scripts);
 }
 
 CVT420Doc::~CVT420Doc()
 {
+    m_scripts->EndAll();
     if (m_transfer && !m_transfer->Finished())
         m_transfer->Cancel();
     DestroyTransport();
+    m_terminal->RemoveReceiveTap(*m_scripts);
     m_transferInUse = nullptr;
     m_transfer.reset();
     m_ui.CancelPosted(this);
@@ -203,6 +210,26 @@ bool CVT420Doc::SaveTo(const std::string& path)
 bool CVT420Doc::Send(std::string_view bytes)
 {
     return m_transport && m_transport->Send(bytes);
+}
+
+bool CVT420Doc::RunScriptCommand()
+{
+    const std::optional<std::string> path = m_prompt.ChooseFile(FileChoice{"Run Script", kScriptFilter, "bts", false});
+    if (!path)
+        return false;
+    StartScript(*path, true, false);
+    return true;
+}
+
+void CVT420Doc::ClearDisplay()
+{
+    static constexpr std::string_view kClear = "\x1b[H\x1b[2J";
+    const auto* bytes = reinterpret_cast<const uint8_t*>(kClear.data());
+    const TransportState state = ConnectionState();
+    if (state == TransportState::Connecting || state == TransportState::Connected)
+        m_transport->InjectLocal(bytes, kClear.size());
+    else
+        m_terminal->Receive(bytes, kClear.size());
 }
 
 void CVT420Doc::SetTransfer(std::unique_ptr<ITransfer> transfer)

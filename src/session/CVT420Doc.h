@@ -6,9 +6,10 @@
 // Threads: the document lives on the UI thread, which creates, reconnects, disconnects and
 // destroys it. The connection's I/O thread reaches the views only through the dispatcher's
 // Call, so the views are always called on the UI thread; connection-state changes are
-// posted. Destroying the document cancels an unfinished transfer, stops the connection
-// (serving the I/O thread's calls until it has ended), then deletes transfer, connection and
-// terminal, and drops its posted notifications. The class is final because the I/O thread
+// posted. Destroying the document ends its scripts (serving their calls until each has
+// ended), cancels an unfinished transfer, stops the connection (serving the I/O thread's
+// calls until it has ended), then deletes transfer, connection and terminal, and drops its
+// posted notifications. The class is final because the I/O thread
 // calls into it until its destructor has stopped the connection: no derived part could go
 // first. Other kinds of connection come in through the transport factory.
 
@@ -29,7 +30,9 @@
 #include <vector>
 
 class CCapture;
+class CScriptList;
 class CUiDispatcher;
+class IMainWindow;
 class IScriptRunner;
 class IUserPrompt;
 
@@ -50,6 +53,7 @@ public:
     static constexpr const char* kCannotSave = "Cannot save the session file.";
     static constexpr const char* kSessionFilter = "Brindlark Files (*.ZRN)|*.ZRN|All Files (*.*) |*.*|";
     static constexpr const char* kCannotOpen = "Failed to open document.";
+    static constexpr const char* kScriptFilter = "BrindlarkScript Files (*.bts)|*.bts|All Files (*.*) |*.*|";
 
     CVT420Doc(CUiDispatcher& ui, IUserPrompt& prompt, TransportFactory makeTransport = BuiltInTransport);
     ~CVT420Doc() override;
@@ -58,6 +62,7 @@ public:
 
     CSettings& Settings() override { return m_settings; }
     CKeyMap& KeyMap() { return m_keyMap; }
+    IUserPrompt& Prompt() { return m_prompt; }
     CVT420Terminal& Terminal() { return *m_terminal; }
     // The connection; none before Create.
     CTransport* Transport() { return m_transport.get(); }
@@ -113,10 +118,23 @@ public:
     bool IsModified() const { return m_settings.Modified(); }
 
     // Views, the script runner, the macro recorder and the monitor are owned elsewhere and
-    // outlive their registration; UI thread only.
+    // outlive their registration; UI thread only. Without a script runner of its own the
+    // session runs its scripts in Scripts().
     void AddView(IDocView& view);
     void RemoveView(IDocView& view);
     void SetScriptRunner(IScriptRunner* runner) { m_scriptRunner = runner; }
+    // The session's scripts, from every source; ended when the session ends, before its
+    // connection: each blocking call of a script returns, and its thread is joined.
+    CScriptList& Scripts() { return *m_scripts; }
+    // The run-script command: the user chooses a script file, which runs.
+    bool RunScriptCommand();
+    // The main window that shows the session, for its scripts' menu commands and session
+    // files; none in the command-line front end. Outlives the session; UI thread only.
+    void SetMainWindow(IMainWindow* window) { m_mainWindow = window; }
+    IMainWindow* MainWindow() const { return m_mainWindow; }
+    // Clears the page and homes the cursor as the host would: while the connection runs,
+    // through its local input, since its I/O thread owns the terminal then.
+    void ClearDisplay();
     void SetRecorder(IMacroRecorder* recorder) { m_recorder = recorder; }
     // Is told, besides the session, what the terminal sends to the host and asks of the rest
     // of the program (not the view notifications): the command-line front end's record.
@@ -125,6 +143,7 @@ public:
     // Where the session captures its text and, in the debug form, the Telnet option trace;
     // null for none. Owned elsewhere; set while the connection is not running.
     void SetCapture(CCapture* capture);
+    CCapture* Capture() const { return m_capture.load(); }
     // The running file transfer, owned by the session until the session ends. Installed
     // while no transfer is being delivered to.
     void SetTransfer(std::unique_ptr<ITransfer> transfer);
@@ -192,4 +211,6 @@ private:
     std::unique_ptr<CTransport> m_transport;
     std::unique_ptr<ITransfer> m_transfer;
     std::atomic<ITransfer*> m_transferInUse{nullptr};   // m_transfer, read by the I/O thread
+    IMainWindow* m_mainWindow = nullptr;
+    std::unique_ptr<CScriptList> m_scripts;
 };

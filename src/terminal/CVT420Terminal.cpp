@@ -258,6 +258,11 @@ void CVT420Terminal::SetSetting(int number, int32_t value)
 // other byte goes through PutByte. Both paths act exactly alike.
 void CVT420Terminal::Receive(const uint8_t* bytes, size_t length)
 {
+    {
+        std::lock_guard lock(m_tapMutex);
+        for (IReceiveTap* tap : m_taps)
+            tap->Received(bytes, length);
+    }
     const bool direct = !m_capture && GetSetting(Setting::Interpret) != 0;
     m_charsets.RefreshIdentity();
     size_t i = 0;
@@ -268,6 +273,18 @@ void CVT420Terminal::Receive(const uint8_t* bytes, size_t length)
             PutByte(bytes[i++]);
     }
     NotifyViews();
+}
+
+void CVT420Terminal::AddReceiveTap(IReceiveTap& tap)
+{
+    std::lock_guard lock(m_tapMutex);
+    m_taps.push_back(&tap);
+}
+
+void CVT420Terminal::RemoveReceiveTap(IReceiveTap& tap)
+{
+    std::lock_guard lock(m_tapMutex);
+    std::erase(m_taps, &tap);
 }
 
 // Handles bytes from bytes[i] while the parser stays in the ground state and the bytes need

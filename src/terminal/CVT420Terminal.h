@@ -12,10 +12,19 @@
 #include "settings/SettingsTable.h"
 
 #include <cstdint>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
 class CSettings;
+
+// Sees each block of received bytes before the terminal interprets it (the session's running
+// scripts). Called on the thread that calls Receive.
+class IReceiveTap {
+public:
+    virtual ~IReceiveTap() = default;
+    virtual void Received(const uint8_t* bytes, size_t n) = 0;
+};
 
 class CVT420Terminal {
 public:
@@ -26,8 +35,11 @@ public:
 
     CVT420Terminal(CSettings& settings, ITerminalHost& host);
 
-    // Interprets a block of received bytes, then notifies the views once.
+    // Offers a block of received bytes to the taps, interprets it, then notifies the views once.
     void Receive(const uint8_t* bytes, size_t length);
+    // Any thread. Removing waits until a Receive that offers to the tap has offered.
+    void AddReceiveTap(IReceiveTap& tap);
+    void RemoveReceiveTap(IReceiveTap& tap);
     void PutByte(uint8_t b);
     void Reset(bool runLoginScript);
     // Acts on the change flags that concern the terminal, passes every flag to the views.
@@ -224,6 +236,8 @@ private:
 
     CSettings& m_settings;
     ITerminalHost& m_host;
+    std::mutex m_tapMutex;   // guards m_taps
+    std::vector<IReceiveTap*> m_taps;
     ICaptureSink* m_capture = nullptr;
     CScreenBuffer m_screen;
     CCharsetState m_charsets;

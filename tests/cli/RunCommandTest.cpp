@@ -35,7 +35,7 @@ TEST(RunCommand, TypesOnTheLoopbackLineAndDumpsTheScreen)
         {"--local --set LocalEcho=1 --type a --type b", {"\"screen\":[\"aabb\"", "\"LocalEcho\":1"}},
         // The query comes back and is answered; the answer comes back as well.
         {"--local --type '<ESC>[6n'", {"\"replies\":\"<ESC>[1;1R\""}},
-        {"--local --set LoginScript=1 --set Script=hello --timeout 30", {"\"requests\":[\"script user hello\"]"}},
+        {"--local --set LoginScript=1 --set 'Script=x=1;' --timeout 30", {"\"requests\":[\"script user x=1;\"]"}},
         {"--local", {"\"screen\":[\"\",", "\"connection\":\"Connected\""}},
     };
     for (const RunCase& c : cases) {

@@ -1,8 +1,9 @@
 #pragma once
 // Real Telnet peers for the tests, started by tests/peers/telnet-server on a free port of the
 // loopback address and stopped (SIGTERM to the PID it was started with) when the object
-// goes: busybox's telnetd, inetutils' telnetd (both with a shell, no log-in), and a Telnet
-// proxy that logs each request line. Each peer also ends by itself after its lifetime.
+// goes: busybox's telnetd, inetutils' telnetd (both with a shell, no log-in, or through
+// tests/peers/telnet-login-server with a real log-in), and a Telnet proxy that logs each
+// request line. Each peer also ends by itself after its lifetime.
 //
 // The shells are started with the prompt "peer> " (ShellPrompt).
 
@@ -33,10 +34,12 @@ public:
     static constexpr const char* kPeers = BRINDLARK_SOURCE_DIR "/tests/peers";
     static constexpr const char* kShellPrompt = "peer>";
 
-    // `kind`: "busybox", "inetutils" or "proxy".
-    explicit TelnetPeer(const std::string& kind, Family family = Family::IPv4) : m_family(family)
+    // `kind`: "busybox", "inetutils" or "proxy" of `server`, the script in tests/peers that
+    // starts it ("telnet-login-server" offers busybox and inetutils with a real log-in).
+    explicit TelnetPeer(const std::string& kind, Family family = Family::IPv4, const char* server = "telnet-server")
+        : m_family(family)
     {
-        const std::string script = std::string(kPeers) + "/telnet-server";
+        const std::string script = std::string(kPeers) + "/" + server;
         const std::string familyName = family == Family::IPv6 ? "ipv6" : "ipv4";
         const std::string out = m_dir / "start.log";
         posix_spawn_file_actions_t actions;

@@ -1,0 +1,37 @@
+#include "cli/CRunPrompt.h"
+
+#include "platform/MessageBoxStyle.h"
+
+#include <iostream>
+
+namespace {
+
+// The text on one line: each line break (CR LF, LF or CR) becomes a blank.
+std::string OneLine(std::string_view text)
+{
+    std::string line;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool crLf = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+        line += text[i] == '\r' || text[i] == '\n' ? ' ' : text[i];
+        i += crLf ? 1 : 0;
+    }
+    return line;
+}
+
+} // namespace
+
+int CRunPrompt::MessageBox(std::string_view text, std::string_view caption, uint32_t style)
+{
+    std::cerr << OneLine(caption) << ": " << OneLine(text) << std::endl;
+    const MessageBoxStyle decoded = DecodeMessageBoxStyle(style);
+    return decoded.codes[decoded.defaultIndex];
+}
+
+std::optional<std::string> CRunPrompt::InputBox(std::string_view, std::string_view, std::string_view, InputStyle)
+{
+    if (m_inputs.empty())
+        return std::nullopt;
+    std::string text = std::move(m_inputs.front());
+    m_inputs.pop_front();
+    return text;
+}

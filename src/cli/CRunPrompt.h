@@ -1,0 +1,23 @@
+#pragma once
+// The prompts of `brindlark-cli run`. The session's own messages are recorded as the
+// scripted prompt records them; a script's message box goes to standard error as one line
+// ("<caption>: <text>", line breaks as blanks) and takes its default button; a script's
+// input box takes the --input texts in order, and is cancelled when none is left.
+
+#include "platform/CScriptedPrompt.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+class CRunPrompt : public CScriptedPrompt {
+public:
+    explicit CRunPrompt(const std::vector<std::string>& inputs) : m_inputs(inputs.begin(), inputs.end()) {}
+
+    int MessageBox(std::string_view text, std::string_view caption, uint32_t style) override;
+    std::optional<std::string> InputBox(std::string_view title, std::string_view prompt, std::string_view text,
+                                        InputStyle style) override;
+
+private:
+    std::deque<std::string> m_inputs;
+};

@@ -1,0 +1,94 @@
+#include "script/CScriptList.h"
+
+#include "platform/CUiDispatcher.h"
+#include "platform/IUserPrompt.h"
+#include "script/CScript.h"
+#include "script/IScriptSession.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+namespace {
+
+// The file's bytes as they are; nullopt when it cannot be read.
+std::optional<std::string> ReadScriptFile(const std::string& path)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.is_open() || in.bad())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+CScriptList::CScriptList(std::shared_ptr<IScriptSession> session) : m_session(std::move(session))
+{
+}
+
+CScriptList::~CScriptList()
+{
+    EndAll();
+}
+
+void CScriptList::StartScript(std::string_view text, bool isFile, bool startedByHost)
+{
+    std::string name = CScript::kNoName;
+    std::optional<std::string> content(text);
+    if (isFile) {
+        name = std::string(text);
+        content = ReadScriptFile(name);
+    }
+    if (!content) {
+        IScriptSession& session = *m_session;
+        session.Ui().Call([&session] { session.Prompt().Message(kCannotLoad, PromptButtons::Ok, PromptAnswer::Ok); });
+        return;
+    }
+    auto script = std::make_shared<CScript>(std::move(name), std::move(*content), startedByHost, m_session, m_errors);
+    std::lock_guard lock(m_mutex);
+    if (m_ended)
+        return;
+    m_scripts.push_back(script);
+    script->Start();
+}
+
+void CScriptList::Received(const uint8_t* bytes, size_t n)
+{
+    std::vector<std::shared_ptr<CScript>> running;
+    std::vector<std::shared_ptr<CScript>> finished;
+    {
+        std::lock_guard lock(m_mutex);
+        for (std::shared_ptr<CScript>& script : m_scripts)
+            (script->GetState() == CScript::State::Finished ? finished : running).push_back(std::move(script));
+        m_scripts = running;
+    }
+    for (const std::shared_ptr<CScript>& script : running)
+        script->Receive(bytes, n);
+}
+
+void CScriptList::EndAll()
+{
+    std::vector<std::shared_ptr<CScript>> scripts;
+    {
+        std::lock_guard lock(m_mutex);
+        m_ended = true;
+        scripts.swap(m_scripts);
+    }
+    for (const std::shared_ptr<CScript>& script : scripts)
+        script->Stop();
+    for (const std::shared_ptr<CScript>& script : scripts)
+        m_session->Ui().Wait(script->FinishedEvent());
+}
+
+bool CScriptList::AnyRunning() const
+{
+    std::lock_guard lock(m_mutex);
+    return std::any_of(m_scripts.begin(), m_scripts.end(),
+                       [](const std::shared_ptr<CScript>& script) { return script->GetState() != CScript::State::Finished; });
+}
