@@ -5,6 +5,7 @@
 #include "script/CSysObject.h"
 #include "script/CTermObject.h"
 #include "script/IScriptSession.h"
+#include "settings/CSettings.h"
 
 #include <exception>
 
@@ -153,4 +154,14 @@ CScriptValue CScript::OnUiThread(SessionAction action)
 CScriptValue CScript::OnConnection(const SessionAction& action)
 {
     return OnOwnThread() ? OnUiThread(action) : action(*m_session);
+}
+
+void CScript::CheckProtected(std::string_view name)
+{
+    if (!m_hostStarted)
+        return;
+    const CScriptValue allowed = OnUiThread(
+        [](IScriptSession& session) { return CScriptValue(session.Settings().GetInt(Setting::HostScript)); });
+    if (allowed.ToNumber() == 0)
+        throw CScriptException(ScriptError::ProtectedFunction, std::string(name));
 }

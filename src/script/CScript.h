@@ -55,6 +55,9 @@ public:
 
     // For the runtime objects.
     bool HostStarted() const { return m_hostStarted; }
+    // Refuses (error 1091) a method that a script started by the host may call only while
+    // "HostScript" is 1: running programs, opening files, writing files.
+    void CheckProtected(std::string_view name);
     CScriptMatcher& Matcher() { return m_matcher; }
     CEvent& StopEvent() { return m_stop; }
     // Whether a `Wait` callback of this script is running; blocking calls are refused then.

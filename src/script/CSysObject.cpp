@@ -76,16 +76,6 @@ CScriptValue CSysObject::CallMethod(std::string_view name, const CScriptArgs& ar
     return (this->*method->call)(args);
 }
 
-void CSysObject::CheckProtected(std::string_view name)
-{
-    if (!m_script.HostStarted())
-        return;
-    const CScriptValue allowed = m_script.OnUiThread(
-        [](IScriptSession& session) { return CScriptValue(session.Settings().GetInt(Setting::HostScript)); });
-    if (allowed.ToNumber() == 0)
-        throw CScriptException(ScriptError::ProtectedFunction, std::string(name));
-}
-
 CScriptValue CSysObject::PlaySound(const CScriptArgs& args)
 {
     const std::string file = args.String(0);
@@ -118,7 +108,7 @@ CScriptValue CSysObject::OpenFile(const CScriptArgs& args)
 {
     const std::string name = args.String(0);
     const std::string mode = args.String(1);
-    CheckProtected("OpenFile");
+    m_script.CheckProtected("OpenFile");
     std::FILE* file = std::fopen(name.c_str(), mode.c_str());
     if (!file)
         throw CScriptException(ScriptError::CannotOpenFile, name);
@@ -128,7 +118,7 @@ CScriptValue CSysObject::OpenFile(const CScriptArgs& args)
 CScriptValue CSysObject::System(const CScriptArgs& args)
 {
     const std::string command = args.String(0);
-    CheckProtected("System");
+    m_script.CheckProtected("System");
     return CScriptValue(RunToEnd(m_script, {"/bin/sh", "-c", command}));
 }
 

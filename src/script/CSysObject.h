@@ -34,7 +34,6 @@ private:
     CScriptValue FormatDate(const CScriptArgs& args);
 
     // Error 1091 with the method's name for a host-started script while "HostScript" is 0.
-    void CheckProtected(std::string_view name);
 
     CScript& m_script;
 };

@@ -225,8 +225,11 @@ CScriptValue CTermObject::Clear(const CScriptArgs&)
     });
 }
 
+// Capturing to a named file replaces that file, so a script started by the host needs leave.
 CScriptValue CTermObject::Capture(const CScriptArgs& args)
 {
+    if (!args.String(0, "").empty())
+        m_script.CheckProtected("Capture");
     return m_script.OnUiThread([path = args.String(0, "")](IScriptSession& session) {
         session.Capture(path);
         return CScriptValue();

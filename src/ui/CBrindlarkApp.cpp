@@ -8,6 +8,7 @@
 #include "settings/UserMessage.h"
 #include "ui/CChildFrame.h"
 #include "ui/CMainFrame.h"
+#include "ui/CNewConnectionDialog.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -19,7 +20,7 @@
 
 CBrindlarkApp::CBrindlarkApp(CUiDispatcher& ui, IUserPrompt& prompt, QSettings& profile,
                              CVT420Doc::TransportFactory makeTransport)
-    : m_ui(ui), m_prompt(prompt), m_makeTransport(std::move(makeTransport)), m_pump(ui),
+    : m_ui(ui), m_prompt(prompt), m_profile(profile), m_makeTransport(std::move(makeTransport)), m_pump(ui),
       m_frame(std::make_unique<CMainFrame>(prompt, *this, profile))
 {
     if (profile.value(QStringLiteral("Window/maximized"), 0).toInt() != 0)
@@ -71,6 +72,23 @@ void CBrindlarkApp::OpenHost(const std::string& host, int port, const std::strin
     }
     if (!scriptFile.empty())
         doc.StartScript(scriptFile, true, false);
+}
+
+// The dialog works on the session's settings before the session has a window.
+void CBrindlarkApp::NewConnection()
+{
+    NewSession session = MakeSession();
+    const CTemplateStore templates = CTemplateStore::ForUser();
+    templates.LoadNewSession(session.doc->Settings(), session.doc->KeyMap());
+    CNewConnectionDialog dialog(session.doc->Settings(), session.doc->KeyMap(), m_profile, templates, m_prompt,
+                                m_frame.get());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    CChildFrame* frame = m_frame->AddSession(std::move(session.doc), std::move(session.capture));
+    if (!frame->Document().NewConnection()) {
+        ShowMessage(m_prompt, CVT420Doc::kCannotOpen);
+        frame->close();
+    }
 }
 
 void CBrindlarkApp::OpenSessionFile(const std::string& path, const std::string& scriptFile)

@@ -42,6 +42,7 @@ public:
     CMainFrame& MainFrame() { return *m_frame; }
 
     // IShell
+    void NewConnection() override;
     void OpenSessionFile(const std::string& path, const std::string& scriptFile) override;
     void EditDefaultSettings() override;
     bool ShowSettingsSheet(CSettings& settings, CKeyMap& keyMap) override;
@@ -63,6 +64,7 @@ private:
 
     CUiDispatcher& m_ui;
     IUserPrompt& m_prompt;
+    QSettings& m_profile;
     const CVT420Doc::TransportFactory m_makeTransport;
     CDispatcherPump m_pump;
     std::unique_ptr<CMainFrame> m_frame;

@@ -90,7 +90,7 @@ const CMainFrame::Binding* CMainFrame::BindingOf(Command command)
     using M = CMainFrame;
     using C = Command;
     static constexpr Binding kBindings[] = {
-        {C::New, nullptr, nullptr, nullptr},
+        {C::New, &M::OnNew, nullptr, nullptr},
         {C::Open, &M::OnOpen, nullptr, nullptr},
         {C::Close, &M::OnClose, &M::HasSession, nullptr},
         {C::Save, &M::OnSave, &M::HasSession, nullptr},
@@ -507,6 +507,11 @@ void CMainFrame::RunMenuCommand(std::string_view path)
     UpdateCommandUi();
     if (Action(command)->isEnabled())
         Action(command)->trigger();
+}
+
+void CMainFrame::OnNew()
+{
+    m_shell.NewConnection();
 }
 
 void CMainFrame::OnOpen()

@@ -84,6 +84,7 @@ private:
     CVT420Doc* ActiveDoc() const;
 
     // Commands.
+    void OnNew();
     void OnOpen();
     void OnClose();
     void OnSave();

@@ -10,6 +10,9 @@ class IShell {
 public:
     virtual ~IShell() = default;
 
+    // New...: a session from the default template, connected as the "New Connection" dialog
+    // says; nothing when the dialog is cancelled.
+    virtual void NewConnection() = 0;
     // Opens a session file in a new window; `scriptFile` is run afterwards unless empty.
     virtual void OpenSessionFile(const std::string& path, const std::string& scriptFile) = 0;
     // Settings... without a session: edits the default template.

@@ -324,13 +324,20 @@ TEST(ScriptRuntime, HostStartedScriptsRunCommandsOnlyWhenAllowed)
     }
 }
 
-TEST(ScriptRuntime, HostStartedScriptMayNotOpenFiles)
+// Opening a file or capturing into a named one could read or replace the user's files.
+TEST(ScriptRuntime, HostStartedScriptMayNotOpenOrCaptureFiles)
 {
     HangGuard guard("host-started file");
-    ScriptSession s;
-    s.Show("\x1bP$tsys.OpenFile('/tmp/x', 'w');\x1b\\");
-    ASSERT_TRUE(s.RunUntil([&s] { return !s.Shown().empty(); }));
-    EXPECT_EQ(s.Shown(), Messages{ErrorMessage(1, "E1091 Protected script function disabled: \"OpenFile\"")});
+    const std::pair<const char*, const char*> cases[] = {
+        {"sys.OpenFile('/tmp/x', 'w');", "OpenFile"},
+        {"term.Capture('/tmp/x');", "Capture"},
+    };
+    for (const auto& [script, method] : cases) {
+        ScriptSession s;
+        s.Show(std::string("\x1bP$t") + script + "\x1b\\");
+        ASSERT_TRUE(s.RunUntil([&s] { return !s.Shown().empty(); }));
+        EXPECT_EQ(s.Shown(), Messages{ErrorMessage(1, std::string("E1091 Protected script function disabled: \"") + method + "\"")});
+    }
 }
 
 TEST(ScriptRuntime, ScriptsComeFromFilesTheLoginScriptAndTheRunScriptCommand)

@@ -69,7 +69,7 @@ private slots:
         AppFixture f;
         QCOMPARE(MenuTexts(f.Frame()),
                  (QStringList{
-                     "Connection: ~New..., Open..., Settings..., ~Print Setup..., Exit",
+                     "Connection: New..., Open..., Settings..., ~Print Setup..., Exit",
                      "View: Toolbar, Status Bar, Chat Line, Button Palette, ~VT Keyboard",
                      "Security: ~Key Manager (SSH2), ~Create Keys (SSH2), ~Key Manager (SSH1), ~Create Keys (SSH1)",
                      "Help: Content, Help on the Web, About",
@@ -82,7 +82,7 @@ private slots:
         OpenSession(f);
         QCOMPARE(MenuTexts(f.Frame()),
                  (QStringList{
-                     "Connection: ~New..., Open..., Close, Save, Save As..., Save As Template..., Settings..., "
+                     "Connection: New..., Open..., Close, Save, Save As..., Save As Template..., Settings..., "
                      "~Run Script..., Capture to file..., session.ZRN, Exit",
                      "Edit: ~Copy, Paste, Select All, Find, ~Find Next, ~Record Macro",
                      "View: Toolbar, Status Bar, Chat Line, Button Palette, ~VT Keyboard, Clear Display, History, "

@@ -1,0 +1,142 @@
+#include "ui/CNewConnectionDialog.h"
+
+#include "settings/CSettings.h"
+#include "settings/CTemplateStore.h"
+#include "settings/SettingsTable.h"
+#include "transport/CTransport.h"
+#include "ui/CPageModem.h"
+#include "ui/CPageProxy.h"
+#include "ui/CPageSerial.h"
+#include "ui/CPageSsh.h"
+#include "ui/CPageTelnet.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace {
+
+template <class Page>
+CConnectionPage* MakePage(QSettings& profile)
+{
+    return new Page(profile);
+}
+
+// The modem lines are not available yet: the modem page shows its notice.
+CConnectionPage* MakeModemPage(QSettings& profile)
+{
+    return new CPageModem(profile, {});
+}
+
+// The types offered, in the order shown. A type without a page writes its "HostType" on OK.
+struct TypeInfo {
+    const char* name;
+    CConnectionPage* (*makePage)(QSettings& profile);
+    int hostType;
+};
+
+constexpr std::array<TypeInfo, 6> kTypes{{
+    {"Telnet", &MakePage<CPageTelnet>, HOST_TELNET},
+    {"Serial", &MakePage<CPageSerial>, HOST_SERIAL},
+    {"Modem", &MakeModemPage, HOST_MODEM},
+    {"Telnet Proxy", &MakePage<CPageProxy>, HOST_TELNET},
+    {"SSH", &MakePage<CPageSsh>, HOST_SSH2},
+    {"Local", nullptr, HOST_ECHO},
+}};
+
+const QString kTypeValue = QStringLiteral("Transport/Type");
+
+} // namespace
+
+CNewConnectionDialog::CNewConnectionDialog(CSettings& settings, CKeyMap& keyMap, QSettings& profile,
+                                           const CTemplateStore& templates, IUserPrompt& prompt, QWidget* parent)
+    : QDialog(parent), m_settings(settings), m_keyMap(keyMap), m_profile(profile), m_templates(templates),
+      m_prompt(prompt), m_type(new QComboBox), m_template(new QComboBox),
+      m_settingsButton(new QPushButton(QStringLiteral("&Settings..."))), m_pageArea(new QVBoxLayout),
+      m_pages(kTypes.size(), nullptr)
+{
+    setWindowTitle(QStringLiteral("New Connection"));
+    // Wide enough for every page, so that changing the type does not resize the dialog.
+    setMinimumWidth(480);
+    for (const TypeInfo& type : kTypes)
+        m_type->addItem(QString::fromLatin1(type.name));
+    for (const std::string& name : templates.Names())
+        m_template->addItem(QString::fromStdString(name));
+    m_template->setCurrentIndex(-1);
+    m_template->setMinimumContentsLength(12);
+    m_template->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // The settings property sheet is not part of the program yet.
+    m_settingsButton->setEnabled(false);
+
+    auto* top = new QFormLayout;
+    top->addRow(QStringLiteral("Connection &Type:"), m_type);
+    auto* templateLabel = new QLabel(QStringLiteral("Use &Template:"));
+    templateLabel->setBuddy(m_template);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_settingsButton);
+    bottom->addStretch();
+    bottom->addWidget(templateLabel);
+    bottom->addWidget(m_template, 1);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(m_pageArea, 1);
+    layout->addLayout(bottom);
+    layout->addWidget(buttons);
+
+    connect(buttons, &QDialogButtonBox::accepted, this, &CNewConnectionDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CNewConnectionDialog::reject);
+    connect(m_type, &QComboBox::currentIndexChanged, this, &CNewConnectionDialog::ShowType);
+    connect(m_template, &QComboBox::activated, this, &CNewConnectionDialog::LoadTemplate);
+
+    const int type = profile.value(kTypeValue, 0).toInt();
+    m_type->setCurrentIndex(type >= 0 && type < m_type->count() ? type : 0);
+    ShowType(m_type->currentIndex());
+}
+
+CConnectionPage* CNewConnectionDialog::Page() const
+{
+    const int index = m_type->currentIndex();
+    return index < 0 ? nullptr : m_pages[index];
+}
+
+void CNewConnectionDialog::ShowType(int index)
+{
+    for (CConnectionPage* page : m_pages) {
+        if (page != nullptr)
+            page->hide();
+    }
+    if (index >= 0 && kTypes[index].makePage != nullptr) {
+        if (m_pages[index] == nullptr) {
+            m_pages[index] = kTypes[index].makePage(m_profile);
+            m_pageArea->addWidget(m_pages[index]);
+        }
+        m_pages[index]->show();
+    }
+    // Fits the dialog to the page shown, which may be smaller than the one before.
+    adjustSize();
+}
+
+void CNewConnectionDialog::LoadTemplate(int index)
+{
+    m_templates.LoadWithMessages(m_template->itemText(index).toStdString(), m_settings, m_keyMap, m_prompt);
+}
+
+void CNewConnectionDialog::accept()
+{
+    const int index = m_type->currentIndex();
+    if (CConnectionPage* page = Page()) {
+        if (!page->Check(m_settings, m_profile, m_prompt))
+            return;
+    } else {
+        m_settings.SetInt(Setting::HostType, kTypes[index].hostType);
+    }
+    m_profile.setValue(kTypeValue, index);
+    QDialog::accept();
+}
