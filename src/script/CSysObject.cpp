@@ -1,4 +1,5 @@
 #include "script/CSysObject.h"
+#include "script/ScriptMethodTable.h"
 
 #include "platform/CChildProcess.h"
 #include "platform/IUserPrompt.h"
@@ -39,12 +40,6 @@ int32_t RunToEnd(CScript& script, const std::vector<std::string>& argv)
 
 } // namespace
 
-struct CSysObject::Method {
-    std::string_view name;
-    CScriptValue (CSysObject::*call)(const CScriptArgs&);
-    bool blocks;   // refused inside a `Wait` callback, which runs on the receiving thread
-};
-
 CScriptValue CSysObject::GetProperty(std::string_view, int)
 {
     return CScriptValue();
@@ -56,7 +51,7 @@ void CSysObject::SetProperty(std::string_view, const CScriptValue&, int)
 
 CScriptValue CSysObject::CallMethod(std::string_view name, const CScriptArgs& args)
 {
-    static constexpr Method kMethods[] = {
+    static constexpr ScriptMethod<CSysObject> kMethods[] = {
         {"PlaySound", &CSysObject::PlaySound, true},
         {"Sleep", &CSysObject::Sleep, true},
         {"sleep", &CSysObject::Sleep, true},
@@ -67,13 +62,7 @@ CScriptValue CSysObject::CallMethod(std::string_view name, const CScriptArgs& ar
         {"InputBox", &CSysObject::InputBox, false},
         {"FormatDate", &CSysObject::FormatDate, false},
     };
-    const auto* method = std::find_if(std::begin(kMethods), std::end(kMethods),
-                                      [name](const Method& m) { return m.name == name; });
-    if (method == std::end(kMethods))
-        throw CScriptException(ScriptError::InvalidMethod, std::string(name));
-    if (method->blocks && m_script.InCallback())
-        throw CScriptException(ScriptError::BlockedInCallback, std::string(name));
-    return (this->*method->call)(args);
+    return CallScriptMethod(*this, kMethods, name, args, m_script);
 }
 
 CScriptValue CSysObject::PlaySound(const CScriptArgs& args)

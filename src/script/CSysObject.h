@@ -22,8 +22,6 @@ public:
     CScriptValue CallMethod(std::string_view name, const CScriptArgs& args) override;
 
 private:
-    struct Method;
-
     CScriptValue PlaySound(const CScriptArgs& args);
     CScriptValue Sleep(const CScriptArgs& args);
     CScriptValue MessageBox(const CScriptArgs& args);

@@ -1,4 +1,5 @@
 #include "script/CTermObject.h"
+#include "script/ScriptMethodTable.h"
 
 #include "platform/CDeadline.h"
 #include "script/CScript.h"
@@ -62,12 +63,6 @@ CScriptException CannotSet(std::string_view name)
 
 } // namespace
 
-struct CTermObject::Method {
-    std::string_view name;
-    CScriptValue (CTermObject::*call)(const CScriptArgs&);
-    bool blocks;   // waits for the host: refused inside a `Wait` callback
-};
-
 CScriptValue CTermObject::GetProperty(std::string_view name, int index)
 {
     return m_script.OnUiThread([name = std::string(name), index](IScriptSession& session) {
@@ -95,7 +90,7 @@ void CTermObject::SetProperty(std::string_view name, const CScriptValue& value, 
 
 CScriptValue CTermObject::CallMethod(std::string_view name, const CScriptArgs& args)
 {
-    static constexpr Method kMethods[] = {
+    static constexpr ScriptMethod<CTermObject> kMethods[] = {
         {"Wait", &CTermObject::Wait, true},
         {"wait", &CTermObject::Wait, true},
         {"Send", &CTermObject::Send, false},
@@ -111,13 +106,7 @@ CScriptValue CTermObject::CallMethod(std::string_view name, const CScriptArgs& a
         {"Disconnect", &CTermObject::Disconnect, false},
         {"UseTemplate", &CTermObject::UseTemplate, false},
     };
-    const auto* method = std::find_if(std::begin(kMethods), std::end(kMethods),
-                                      [name](const Method& m) { return m.name == name; });
-    if (method == std::end(kMethods))
-        throw CScriptException(ScriptError::InvalidMethod, std::string(name));
-    if (method->blocks && m_script.InCallback())
-        throw CScriptException(ScriptError::BlockedInCallback, std::string(name));
-    return (this->*method->call)(args);
+    return CallScriptMethod(*this, kMethods, name, args, m_script);
 }
 
 CScriptValue CTermObject::Wait(const CScriptArgs& args)

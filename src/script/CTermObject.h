@@ -17,8 +17,6 @@ public:
     CScriptValue CallMethod(std::string_view name, const CScriptArgs& args) override;
 
 private:
-    struct Method;
-
     CScriptValue Wait(const CScriptArgs& args);
     CScriptValue Send(const CScriptArgs& args);
     CScriptValue Get(const CScriptArgs& args);
