@@ -303,9 +303,7 @@ void CVT420Terminal::AppendDeviceStringData(uint8_t b)
         m_dcsOverflow = true;
         return;
     }
-    if (m_dcsData.size() == m_dcsData.capacity())
-        m_dcsData.reserve(m_dcsData.size() + 100);
-    m_dcsData.push_back(b);
+    m_dcsData.push_back(b);   // grows geometrically: a long string costs linear time
 }
 
 void CVT420Terminal::PutDeviceControl(uint8_t b)
