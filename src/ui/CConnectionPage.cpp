@@ -1,5 +1,6 @@
 #include "ui/CConnectionPage.h"
 
+#include "settings/CSettings.h"
 #include "settings/UserMessage.h"
 #include "transport/PortText.h"
 
@@ -33,6 +34,20 @@ bool CConnectionPage::Refuse(IUserPrompt& prompt, std::string_view message)
 {
     ShowMessage(prompt, message);
     return false;
+}
+
+bool CConnectionPage::CheckHostAndPort(const QComboBox& host, const QComboBox& port, CSettings& settings,
+                                       IUserPrompt& prompt)
+{
+    const QString hostText = host.currentText().trimmed();
+    if (hostText.isEmpty())
+        return Refuse(prompt, kNoHost);
+    const int portNumber = PortOf(port.currentText());
+    if (portNumber == 0)
+        return Refuse(prompt, kBadPort);
+    settings.SetString(Setting::HostName, hostText.toStdString());
+    settings.SetInt(Setting::Port, portNumber);
+    return true;
 }
 
 QString CConnectionPage::ProfileKey(const char* name)

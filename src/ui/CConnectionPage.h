@@ -36,6 +36,9 @@ protected:
     static int PortOf(const QString& text);
     // Shows `message`; returns false for the check to return.
     static bool Refuse(IUserPrompt& prompt, std::string_view message);
+    // Checks a host field and a port field and writes "HostName" and "Port"; false, after the
+    // message, when either is not acceptable (nothing is written then).
+    static bool CheckHostAndPort(const QComboBox& host, const QComboBox& port, CSettings& settings, IUserPrompt& prompt);
     // The profile value "Transport/<name>".
     static QString ProfileKey(const char* name);
 };

@@ -42,17 +42,11 @@ CPageSsh::CPageSsh(QSettings& profile, QWidget* parent)
 
 bool CPageSsh::Check(CSettings& settings, QSettings& profile, IUserPrompt& prompt)
 {
-    const QString host = m_host->currentText().trimmed();
-    if (host.isEmpty())
-        return Refuse(prompt, kNoHost);
-    const int port = PortOf(m_port->currentText());
-    if (port == 0)
-        return Refuse(prompt, kBadPort);
+    if (!CheckHostAndPort(*m_host, *m_port, settings, prompt))
+        return false;
     const bool ssh2 = m_ssh2->isChecked();
-    settings.SetString(Setting::HostName, host.toStdString());
-    settings.SetInt(Setting::Port, port);
     settings.SetInt(Setting::HostType, ssh2 ? HOST_SSH2 : HOST_SSH1);
-    CRecentList::AddRecent(m_recent, host, profile, kRecent);
+    CRecentList::AddRecent(m_recent, m_host->currentText().trimmed(), profile, kRecent);
     profile.setValue(ProfileKey("SSH2Port"), m_port->currentText());
     profile.setValue(ProfileKey("SSH2Version"), ssh2 ? 1 : 0);
     return true;

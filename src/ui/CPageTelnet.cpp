@@ -33,14 +33,8 @@ CPageTelnet::CPageTelnet(QSettings& profile, QWidget* parent)
 
 bool CPageTelnet::Check(CSettings& settings, QSettings& profile, IUserPrompt& prompt)
 {
-    const QString host = m_host->currentText().trimmed();
-    if (host.isEmpty())
-        return Refuse(prompt, kNoHost);
-    const int port = PortOf(m_port->currentText());
-    if (port == 0)
-        return Refuse(prompt, kBadPort);
-    settings.SetString(Setting::HostName, host.toStdString());
-    settings.SetInt(Setting::Port, port);
+    if (!CheckHostAndPort(*m_host, *m_port, settings, prompt))
+        return false;
     settings.SetInt(Setting::HostType, HOST_TELNET);
     Remember(profile);
     return true;
