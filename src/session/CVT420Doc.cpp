@@ -315,19 +315,70 @@ void CVT420Doc::SendToHost(std::string_view bytes)
     TellMonitor([bytes](ITerminalHost& m) { m.SendToHost(bytes); });
 }
 
+// The notifications that end every received block. From the I/O thread they are merged and
+// delivered by one posted call, so that the connection keeps reading while the views paint;
+// on the UI thread they are delivered at once.
 void CVT420Doc::HistoryChanged()
 {
-    NotifyViews([](IDocView& view) { view.HistoryChanged(); });
+    QueueBlockNotice([](BlockNotice& notice) { notice.history = true; });
 }
 
 void CVT420Doc::RepaintRows(int first, int last)
 {
-    NotifyViews([first, last](IDocView& view) { view.RepaintRows(first, last); });
+    QueueBlockNotice([first, last](BlockNotice& notice) {
+        notice.first = notice.first < 0 ? first : std::min(notice.first, first);
+        notice.last = std::max(notice.last, last);
+    });
 }
 
 void CVT420Doc::UpdateCursor()
 {
-    NotifyViews([](IDocView& view) { view.UpdateCursor(); });
+    QueueBlockNotice([](BlockNotice& notice) { notice.cursor = true; });
+}
+
+template <typename Change> void CVT420Doc::QueueBlockNotice(Change change)
+{
+    if (m_ui.OnUiThread()) {
+        BlockNotice notice;
+        change(notice);
+        DeliverBlockNotice(notice);
+        return;
+    }
+    bool post = false;
+    {
+        std::lock_guard lock(m_noticeMutex);
+        change(m_notice);
+        post = !m_noticePosted;
+        m_noticePosted = true;
+    }
+    if (post)
+        m_ui.Post(this, [this] { DeliverQueuedBlockNotice(); });
+}
+
+void CVT420Doc::DeliverQueuedBlockNotice()
+{
+    BlockNotice notice;
+    {
+        std::lock_guard lock(m_noticeMutex);
+        notice = m_notice;
+        m_notice = BlockNotice{};
+        m_noticePosted = false;
+    }
+    DeliverBlockNotice(notice);
+}
+
+// History changed means a full update; otherwise the changed rows; then the cursor.
+void CVT420Doc::DeliverBlockNotice(const BlockNotice& notice)
+{
+    const std::vector<IDocView*> views = m_views;
+    for (IDocView* view : views) {
+        if (notice.history)
+            view->HistoryChanged();
+        else if (notice.first >= 0)
+            view->RepaintRows(notice.first, notice.last);
+        if (notice.cursor)
+            view->UpdateCursor();
+    }
 }
 
 void CVT420Doc::RepaintAll()

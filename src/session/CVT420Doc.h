@@ -24,6 +24,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -193,12 +194,25 @@ private:
     void DestroyTransport();
     void PostConnectionState(int state);
     template <typename Notify> void NotifyViews(Notify notify);
+    // What the views are still to be told about received blocks.
+    struct BlockNotice {
+        bool history = false;
+        int first = -1;
+        int last = -1;
+        bool cursor = false;
+    };
+    template <typename Change> void QueueBlockNotice(Change change);
+    void DeliverQueuedBlockNotice();
+    void DeliverBlockNotice(const BlockNotice& notice);
     template <typename Tell> void TellMonitor(Tell tell);
 
     CUiDispatcher& m_ui;
     IUserPrompt& m_prompt;
     const TransportFactory m_makeTransport;
     std::vector<IDocView*> m_views;
+    std::mutex m_noticeMutex;   // guards m_notice and m_noticePosted
+    BlockNotice m_notice;
+    bool m_noticePosted = false;
     std::string m_title;
     std::string m_path;
     std::atomic<IScriptRunner*> m_scriptRunner{nullptr};

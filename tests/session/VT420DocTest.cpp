@@ -290,7 +290,8 @@ struct NotificationCase {
     const char* told;
 };
 
-// What the I/O thread's delivery tells the views, always on the UI thread.
+// What the I/O thread's deliveries tell the views, merged into one notice that the UI
+// thread's main loop hands on.
 TEST(VT420Doc, ViewsHearOfEachDeliveryOnTheUiThread)
 {
     const NotificationCase cases[] = {
@@ -304,9 +305,12 @@ TEST(VT420Doc, ViewsHearOfEachDeliveryOnTheUiThread)
         ASSERT_TRUE(s.Open(HOST_ECHO));
         s.Type("w");   // the first delivery repaints the whole fresh screen
         ASSERT_TRUE(s.WaitIdle());
+        s.ui.RunPending(std::chrono::milliseconds(0));
         s.view.events.clear();
         s.Type(c.typed);
         ASSERT_TRUE(s.WaitIdle());
+        s.ui.RunPending(std::chrono::milliseconds(0));
+        ASSERT_FALSE(s.view.events.empty());
         EXPECT_TRUE(s.view.Saw(c.told));
         EXPECT_EQ(s.view.events.back(), "cursor");
         EXPECT_FALSE(s.view.calledOffUiThread);
