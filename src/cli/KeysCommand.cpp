@@ -1,5 +1,6 @@
 #include "cli/KeysCommand.h"
 
+#include "cli/CommandFailure.h"
 #include "cli/CRecordingHost.h"
 #include "cli/CRecordingKeyboardHost.h"
 #include "cli/SettingOption.h"
@@ -23,8 +24,7 @@ namespace {
 
 int Fail(const std::string& message)
 {
-    std::cerr << "brindlark-cli keys: " << message << "\n";
-    return 2;
+    return CommandFailure("keys", message);
 }
 
 struct Prefix {

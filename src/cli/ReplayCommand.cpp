@@ -1,5 +1,6 @@
 #include "cli/ReplayCommand.h"
 
+#include "cli/CommandFailure.h"
 #include "cli/CJsonWriter.h"
 #include "cli/CRecordingHost.h"
 #include "cli/ScreenDump.h"
@@ -22,8 +23,7 @@ constexpr size_t kDefaultChunk = 2048;
 
 int Fail(const std::string& message)
 {
-    std::cerr << "brindlark-cli replay: " << message << "\n";
-    return 2;
+    return CommandFailure("replay", message);
 }
 
 bool ReadAll(const std::string& path, std::string& bytes)

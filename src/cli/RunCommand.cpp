@@ -1,5 +1,6 @@
 #include "cli/RunCommand.h"
 
+#include "cli/CommandFailure.h"
 #include "cli/CJsonWriter.h"
 #include "cli/CRecordingHost.h"
 #include "cli/CRunPrompt.h"
@@ -38,8 +39,7 @@ constexpr milliseconds kScriptPoll(50);
 
 int Fail(const std::string& message)
 {
-    std::cerr << "brindlark-cli run: " << message << "\n";
-    return 2;
+    return CommandFailure("run", message);
 }
 
 struct RunOptions {

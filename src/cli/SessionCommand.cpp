@@ -1,5 +1,6 @@
 #include "cli/SessionCommand.h"
 
+#include "cli/CommandFailure.h"
 #include "cli/SettingOption.h"
 #include "settings/CKeyMap.h"
 #include "settings/CSessionFile.h"
@@ -12,12 +13,9 @@
 
 namespace {
 
-constexpr const char* kCommand = "brindlark-cli session: ";
-
 int Fail(int status, const std::string& message)
 {
-    std::cerr << kCommand << message << "\n";
-    return status;
+    return CommandFailure("session", message, status);
 }
 
 std::string Quoted(std::string_view bytes)
