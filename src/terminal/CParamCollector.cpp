@@ -19,30 +19,37 @@ void CParamCollector::CollectIntermediate(uint8_t b)
 
 size_t CParamCollector::CollectRun(const uint8_t* bytes, size_t i, size_t length)
 {
-    const auto isDigit = [](uint8_t b) { return b >= '0' && b <= '9'; };
-    while (i < length) {
-        const uint8_t b = bytes[i];
-        if (isDigit(b)) {
-            int64_t value = 0;
-            if (m_noParamStarted) {
-                m_noParamStarted = false;
-                StartParam(false);
-            } else if (!m_dropping) {
-                value = m_values[m_paramCount - 1];
+    // Numbers and separators, the bulk of every sequence, in locals: `count` parameters are
+    // complete, `open` says whether digits of the next one have been read.
+    int count = 0;
+    int64_t value = 0;
+    bool open = false;
+    for (; i < length; ++i) {
+        const unsigned digit = bytes[i] - unsigned{'0'};
+        if (digit <= 9) {
+            value = std::min<int64_t>(value * 10 + digit, kMaxValue);
+            open = true;
+        } else if (bytes[i] == ';') {
+            if (count < kMaxParams) {
+                m_values[count] = static_cast<int32_t>(value);
+                m_omitted[count] = !open;
+                ++count;
             }
-            for (; i < length && isDigit(bytes[i]); ++i)
-                value = std::min<int64_t>(value * 10 + (bytes[i] - '0'), kMaxValue);
-            if (!m_dropping)
-                m_values[m_paramCount - 1] = static_cast<int32_t>(value);
-        } else if (b == ';') {
-            CollectSeparator();
-            ++i;
-        } else if (b >= 0x20 && b <= 0x3F) {
-            CollectIntermediate(b);
-            ++i;
+            value = 0;
+            open = false;
         } else {
             break;
         }
     }
+    m_paramCount = count;
+    if (open) {
+        m_noParamStarted = false;
+        StartParam(false);
+        if (!m_dropping)
+            m_values[m_paramCount - 1] = static_cast<int32_t>(value);
+    }
+    // Intermediates, and whatever parameters follow them, byte by byte.
+    for (; i < length && bytes[i] >= 0x20 && bytes[i] <= 0x3F; ++i)
+        Collect(bytes[i]);
     return i;
 }

@@ -31,8 +31,8 @@ public:
             CollectIntermediate(b);
     }
 
-    // Collects the bytes 0x20..0x3F from bytes[i] on, as Collect would one by one, reading
-    // each number in one go; returns the index of the first byte not collected.
+    // Collects the bytes 0x20..0x3F from bytes[i] on into a just cleared collector, as
+    // Collect would one by one; returns the index of the first byte not collected.
     size_t CollectRun(const uint8_t* bytes, size_t i, size_t length);
 
     int ParamCount() const { return m_paramCount; }

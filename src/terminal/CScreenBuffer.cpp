@@ -217,24 +217,6 @@ void CScreenBuffer::SetLineAttribute(int r, uint16_t value)
     m_lineWords[RegionRow(r)] = value | LINE_CHANGED;
 }
 
-uint16_t* CScreenBuffer::RowChars(int r)
-{
-    return r == m_lines ? m_statusChars : Chars(RegionRow(r));
-}
-
-uint16_t* CScreenBuffer::RowAttrs(int r)
-{
-    return r == m_lines ? m_statusAttrs : Attrs(RegionRow(r));
-}
-
-void CScreenBuffer::MarkChanged(int r)
-{
-    if (r == m_lines)
-        m_statusChanged = true;
-    else
-        m_lineWords[RegionRow(r)] |= LINE_CHANGED;
-}
-
 int CScreenBuffer::RowsFrom(int r, int n) const
 {
     return r == m_lines ? 1 : n;

@@ -79,6 +79,22 @@ public:
     // Writes `count` characters whose codes are the given bytes (0..255), all with one
     // attribute, starting at (r, c): the fast path for text.
     void PutText(int r, int c, const uint8_t* bytes, int count, uint16_t attr);
+    // Like PutText, but stops at the first byte `isText` refuses; returns how many it wrote.
+    // Scanning and writing in one pass keeps short runs cheap.
+    template <typename IsText>
+    int PutTextWhile(int r, int c, const uint8_t* bytes, int count, uint16_t attr, IsText isText)
+    {
+        uint16_t* chars = RowChars(r) + c;
+        uint16_t* attrs = RowAttrs(r) + c;
+        int n = 0;
+        for (; n < count && isText(bytes[n]); ++n) {
+            chars[n] = bytes[n];
+            attrs[n] = attr;
+        }
+        if (n > 0)
+            MarkChanged(r);
+        return n;
+    }
     // 13. For n rows from r (one row for the status line), cells srcFirst..srcLast move to dstFirst.
     void MoveCells(int r, int n, int srcFirst, int srcLast, int dstFirst, bool blankVacated);
     // 14. Columns left..right of n rows move from srcRow to dstRow; not for the status line.
@@ -128,9 +144,15 @@ private:
     const uint16_t* Chars(int regionRow) const { return &m_chars[static_cast<size_t>(regionRow) * kWidth]; }
     const uint16_t* Attrs(int regionRow) const { return &m_attrs[static_cast<size_t>(regionRow) * kWidth]; }
     // Characters / attributes of screen row r, the status line included.
-    uint16_t* RowChars(int r);
-    uint16_t* RowAttrs(int r);
-    void MarkChanged(int r);
+    uint16_t* RowChars(int r) { return r == m_lines ? m_statusChars : Chars(RegionRow(r)); }
+    uint16_t* RowAttrs(int r) { return r == m_lines ? m_statusAttrs : Attrs(RegionRow(r)); }
+    void MarkChanged(int r)
+    {
+        if (r == m_lines)
+            m_statusChanged = true;
+        else
+            m_lineWords[RegionRow(r)] |= LINE_CHANGED;
+    }
     void MoveWholeRows(int dstRow, int srcRow, int n);
     void MoveRowSegments(int dstRow, int srcRow, int n, int left, int right);
     // Blanks columns left..right of n rows from r, keeping their line attribute.

@@ -9,6 +9,17 @@
 namespace {
 
 constexpr uint8_t ESC = 0x1B;
+
+// Bytes a text run may hold: printable ASCII, and the GR graphics 0xA0..0xFF.
+enum : uint8_t { TEXT_ASCII = 1, TEXT_GR = 2 };
+constexpr std::array<uint8_t, 256> kTextBytes = [] {
+    std::array<uint8_t, 256> t{};
+    for (int b = 0x20; b < 0x7F; ++b)
+        t[b] = TEXT_ASCII;
+    for (int b = 0xA0; b <= 0xFF; ++b)
+        t[b] = TEXT_GR;
+    return t;
+}();
 constexpr int kLastColumn = CScreenBuffer::kWidth - 1;
 // History is capped so that a bad "SaveLines" value cannot exhaust memory.
 constexpr int kMaxHistoryLines = 100000;
@@ -78,16 +89,9 @@ struct TerminalTables {
         }
         return index;
     }
-    static const Index& EscapeIndex()
-    {
-        static const Index index = BuildIndex(kEscapeRows, kEscapeRowCount);
-        return index;
-    }
-    static const Index& ControlIndex()
-    {
-        static const Index index = BuildIndex(kControlRows, kControlRowCount);
-        return index;
-    }
+    // Built once at start-up, from the rows above (defined earlier in this file).
+    static const Index kEscapeIndex;
+    static const Index kControlIndex;
 
     static bool Matches(const Alternative& a, const CParamCollector& params)
     {
@@ -122,34 +126,32 @@ struct TerminalTables {
     }
 
     // C0 and C1 controls, indexed by code 0x00..0x9F.
-    static const std::array<Handler, 0xA0>& Controls()
+    static const std::array<Handler, 0xA0> kControls;
+    static std::array<Handler, 0xA0> BuildControls()
     {
-        static const std::array<Handler, 0xA0> controls = [] {
-            std::array<Handler, 0xA0> c{};
-            c[0x05] = &T::Answerback;
-            c[0x07] = &T::Bell;
-            c[0x08] = &T::DoCursorLeftOne;
-            c[0x09] = &T::HorizontalTab;
-            c[0x0A] = c[0x0B] = c[0x0C] = &T::LineFeed;
-            c[0x0D] = &T::CarriageReturn;
-            c[0x0E] = &T::DoShiftOut;
-            c[0x0F] = &T::DoShiftIn;
-            c[0x18] = &T::DoCancel;
-            c[0x1A] = &T::DoGround;
-            c[0x1B] = &T::DoEnterEscape;
-            c[0x84] = &T::DoIndex;
-            c[0x85] = &T::DoNextLine;
-            c[0x88] = &T::DoTabSet;
-            c[0x8D] = &T::DoReverseIndex;
-            c[0x8E] = &T::DoSingleShift2;
-            c[0x8F] = &T::DoSingleShift3;
-            c[0x90] = &T::DoEnterDeviceControl;
-            c[0x9A] = &T::DoPrimaryDeviceAttributes;
-            c[0x9B] = &T::DoEnterControlSequence;
-            c[0x9C] = &T::DoGround;
-            return c;
-        }();
-        return controls;
+        std::array<Handler, 0xA0> c{};
+        c[0x05] = &T::Answerback;
+        c[0x07] = &T::Bell;
+        c[0x08] = &T::DoCursorLeftOne;
+        c[0x09] = &T::HorizontalTab;
+        c[0x0A] = c[0x0B] = c[0x0C] = &T::LineFeed;
+        c[0x0D] = &T::CarriageReturn;
+        c[0x0E] = &T::DoShiftOut;
+        c[0x0F] = &T::DoShiftIn;
+        c[0x18] = &T::DoCancel;
+        c[0x1A] = &T::DoGround;
+        c[0x1B] = &T::DoEnterEscape;
+        c[0x84] = &T::DoIndex;
+        c[0x85] = &T::DoNextLine;
+        c[0x88] = &T::DoTabSet;
+        c[0x8D] = &T::DoReverseIndex;
+        c[0x8E] = &T::DoSingleShift2;
+        c[0x8F] = &T::DoSingleShift3;
+        c[0x90] = &T::DoEnterDeviceControl;
+        c[0x9A] = &T::DoPrimaryDeviceAttributes;
+        c[0x9B] = &T::DoEnterControlSequence;
+        c[0x9C] = &T::DoGround;
+        return c;
     }
 };
 
@@ -233,6 +235,9 @@ const TerminalTables::Row TerminalTables::kControlRows[] = {
 
 const size_t TerminalTables::kEscapeRowCount = std::size(kEscapeRows);
 const size_t TerminalTables::kControlRowCount = std::size(kControlRows);
+const TerminalTables::Index TerminalTables::kEscapeIndex = BuildIndex(kEscapeRows, kEscapeRowCount);
+const TerminalTables::Index TerminalTables::kControlIndex = BuildIndex(kControlRows, kControlRowCount);
+const std::array<TerminalTables::Handler, 0xA0> TerminalTables::kControls = BuildControls();
 
 CVT420Terminal::CVT420Terminal(CSettings& settings, ITerminalHost& host)
     : m_settings(settings), m_host(host), m_charsets(settings), m_savedCharsets(settings)
@@ -289,7 +294,7 @@ void CVT420Terminal::RemoveReceiveTap(IReceiveTap& tap)
 
 // Handles bytes from bytes[i] while the parser stays in the ground state and the bytes need
 // nothing but the direct paths; returns the index of the first byte left to PutByte.
-size_t CVT420Terminal::PutDirect(const uint8_t* bytes, size_t i, size_t length)
+[[gnu::flatten]] size_t CVT420Terminal::PutDirect(const uint8_t* bytes, size_t i, size_t length)
 {
     while (i < length && m_state == ParserState::Ground) {
         const uint8_t b = bytes[i];
@@ -378,30 +383,32 @@ void CVT420Terminal::PutByte(uint8_t b)
     }
 }
 
-// Writes the longest run of plain printable ASCII at the start of `bytes` straight into the
-// screen, as a sequence of single graphic characters would. Returns 0 when the run is empty
-// or when the current modes need the byte-by-byte path.
+// Writes the longest run of text at the start of `bytes` straight into the screen, as a
+// sequence of single graphic characters would: printable ASCII while GL maps it to itself,
+// and GR bytes while GR does. Returns 0 when the run is empty or when the current modes need
+// the byte-by-byte path.
 size_t CVT420Terminal::PutTextRun(const uint8_t* bytes, size_t length)
 {
     if (m_insertMode || !m_charsets.IsPrintableIdentity())
         return 0;
-    const bool grText = m_charsets.IsGRIdentity();
-    const auto isText = [grText](uint8_t b) { return (b >= 0x20 && b < 0x7F) || (grText && b >= 0xA0); };
-    size_t run = 0;
-    while (run < length && isText(bytes[run]))
-        ++run;
-    if (run == 0)
-        return 0;
+    const uint8_t accepted = m_charsets.IsGRIdentity() ? TEXT_ASCII | TEXT_GR : TEXT_ASCII;
+    const auto isText = [accepted](uint8_t b) { return (kTextBytes[b] & accepted) != 0; };
 
-    // The common case: the run fits before the right margin.
-    if (!m_wrapPending && m_column + static_cast<int64_t>(run) <= m_right) {
-        m_screen.PutText(m_row, m_column, bytes, static_cast<int>(run), m_attr);
-        m_column += static_cast<int>(run);
-        return run;
+    // The common case: the run ends before the right margin; scanned while written.
+    size_t done = 0;
+    if (!m_wrapPending && m_column < m_right) {
+        const int room = static_cast<int>(std::min<size_t>(length, m_right - m_column));
+        const int n = m_screen.PutTextWhile(m_row, m_column, bytes, room, m_attr, isText);
+        m_column += n;
+        if (n < room || static_cast<size_t>(n) == length)
+            return n;
+        done = n;
     }
 
+    size_t run = done;
+    while (run < length && isText(bytes[run]))
+        ++run;
     const bool autoWrap = GetSetting(Setting::AutoWrap) == 1;
-    size_t done = 0;
     while (done < run) {
         if (m_wrapPending && autoWrap) {
             Index();
@@ -466,7 +473,7 @@ void CVT420Terminal::ExecuteControl(uint16_t c)
 {
     if (c >= 0xA0)
         return;
-    if (const Handler handler = TerminalTables::Controls()[c])
+    if (const Handler handler = TerminalTables::kControls[c])
         (this->*handler)();
 }
 
@@ -514,7 +521,7 @@ void CVT420Terminal::DispatchEscapeFinal(uint8_t final)
             m_charsets.Designate(g, -1);
         return;
     }
-    if (const Handler handler = TerminalTables::Choose(TerminalTables::EscapeIndex(), final, m_params))
+    if (const Handler handler = TerminalTables::Choose(TerminalTables::kEscapeIndex, final, m_params))
         (this->*handler)();
 }
 
@@ -534,7 +541,7 @@ void CVT420Terminal::DispatchControlFinal(uint8_t final)
 {
     m_state = ParserState::Ground;
     m_final = final;
-    if (const Handler handler = TerminalTables::Choose(TerminalTables::ControlIndex(), final, m_params))
+    if (const Handler handler = TerminalTables::Choose(TerminalTables::kControlIndex, final, m_params))
         (this->*handler)();
 }
 

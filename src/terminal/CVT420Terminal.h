@@ -190,7 +190,6 @@ private:
     void SetAnsiMode(int mode, bool set);
     void SetPrivateMode(int mode, bool set);
     void SetOriginMode(bool on);
-    static uint16_t ApplyRendition(uint16_t attr, int parameter);
     void Reply(std::string_view bytes);
 
     // Pages, geometry, status line, protection, rectangles.

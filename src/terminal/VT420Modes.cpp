@@ -2,24 +2,13 @@
 
 #include "settings/CSettings.h"
 #include "terminal/CVT420Terminal.h"
+#include "terminal/Rendition.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
 namespace {
-
-constexpr uint16_t kForegroundColour[10] = {0, 9, 10, 12, 11, 13, 14, 7, 7, 7};   // 30..39 (38 unused)
-constexpr uint16_t kBackgroundColour[10] = {0, 1, 2, 4, 3, 5, 6, 7, 0, 0};        // 40..49 (48 unused)
-
-int Foreground(uint16_t attr) { return (attr >> 8) & 15; }
-int Background(uint16_t attr) { return (attr >> 12) & 15; }
-uint16_t WithForeground(uint16_t attr, int index) { return static_cast<uint16_t>((attr & ~ATTR_FG_MASK) | (index << 8)); }
-uint16_t WithBackground(uint16_t attr, int index) { return static_cast<uint16_t>((attr & ~ATTR_BG_MASK) | (index << 12)); }
-uint16_t ExchangeColours(uint16_t attr) { return WithBackground(WithForeground(attr, Background(attr)), Foreground(attr)); }
-
-// A foreground colour index as bold shows it.
-int Brightened(uint16_t attr, int index) { return (attr & ATTR_BOLD) && index == 7 ? 15 : index; }
 
 // A mode kept in a setting: the value stored when the mode is set, and when it is reset.
 struct SettingMode {
@@ -61,46 +50,6 @@ constexpr const char* kPrimaryAttributes[] = {
 };
 
 } // namespace
-
-uint16_t CVT420Terminal::ApplyRendition(uint16_t attr, int parameter)
-{
-    const bool reverse = attr & ATTR_REVERSE;
-    switch (parameter) {
-    case 0:
-        return static_cast<uint16_t>((attr & (ATTR_PROTECTED | ATTR_LINEDRAW | ATTR_SOFTFONT)) | ATTR_DEFAULT);
-    case 1:
-        if (attr & ATTR_BOLD)
-            return attr;
-        attr |= ATTR_BOLD;
-        return Foreground(attr) >= 1 && Foreground(attr) <= 7 ? WithForeground(attr, Foreground(attr) + 8) : attr;
-    case 4:
-        return attr | ATTR_UNDERLINE;
-    case 5:
-        return attr | ATTR_BLINK;
-    case 7:
-        return reverse ? attr : static_cast<uint16_t>(ExchangeColours(attr) | ATTR_REVERSE);
-    case 22:
-        attr &= ~ATTR_BOLD;
-        return Foreground(attr) > 8 ? WithForeground(attr, Foreground(attr) - 8) : attr;
-    case 24:
-        return attr & ~ATTR_UNDERLINE;
-    case 25:
-        return attr & ~ATTR_BLINK;
-    case 27:
-        return reverse ? static_cast<uint16_t>(ExchangeColours(attr) & ~ATTR_REVERSE) : attr;
-    default:
-        break;
-    }
-    if ((parameter >= 30 && parameter <= 37) || parameter == 39) {
-        const int index = kForegroundColour[parameter - 30];
-        return reverse ? WithBackground(attr, index) : WithForeground(attr, Brightened(attr, index));
-    }
-    if ((parameter >= 40 && parameter <= 47) || parameter == 49) {
-        const int index = kBackgroundColour[parameter - 40];
-        return reverse ? WithForeground(attr, Brightened(attr, index)) : WithBackground(attr, index);
-    }
-    return attr;
-}
 
 void CVT420Terminal::DoSelectGraphicRendition()
 {

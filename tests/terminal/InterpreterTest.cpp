@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 namespace {
@@ -301,6 +302,94 @@ TEST(Interpreter, SplitAtEveryByteActsAsWhole)
         for (const char ch : stream)
             bytewise.FeedBytes(std::string_view(&ch, 1));
         EXPECT_EQ(Dump(bytewise), expected) << notation << " byte by byte";
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The direct paths for text runs and control sequences act exactly as the byte-at-a-time
+// path. A capture sink in text form makes the terminal take every byte through that path,
+// so a terminal with one is the reference.
+
+class DiscardingCapture : public ICaptureSink {
+public:
+    bool DebugForm() const override { return false; }
+    void CaptureByte(uint8_t) override {}
+    void CaptureCharacter(uint16_t) override {}
+    void CaptureNewLine() override {}
+};
+
+// Host output of the kinds the direct paths take, with the mode changes that make them step
+// aside: text crossing the margins, GR bytes, controls, control sequences with omitted,
+// huge and surplus parameters, private and intermediate forms, shifts and designations.
+std::string RandomHostOutput(std::mt19937& random, size_t size)
+{
+    const auto pick = [&random](int n) { return static_cast<int>(random() % n); };
+    const auto number = [&]() -> std::string {
+        switch (pick(8)) {
+        case 0: return "";
+        case 1: return std::to_string(random());
+        case 2: return "0";
+        default: return std::to_string(1 + pick(30));
+        }
+    };
+    static const char* const kFinals = "@ABCDHJKLMPXfmrsghlnc";
+    static const char* const kOthers[] = {
+        "\x1b" "7", "\x1b" "8", "\x1b" "D", "\x1b" "M", "\x1b" "E", "\x1b(0", "\x1b(B", "\x1b)0", "\x0e", "\x0f",
+        "\x1bN", "\x1b[4h", "\x1b[4l", "\x1b[?6h", "\x1b[?6l", "\x1b[?69h", "\x1b[?69l", "\x1b[?7h", "\x1b[?7l",
+        "\x1b#6", "\x1b#5", "\x9b" "5C", "\r\n", "\r", "\n", "\b", "\t", "\x1b[2$}", "\x1b[0$}", "\x1b[1$}",
+        "\x1b[?5W", "\x1b[3 P", "\x1b[", "\x1b", "\x18", "\x1b[6n",
+    };
+    std::string out;
+    while (out.size() < size) {
+        switch (pick(6)) {
+        case 0:
+        case 1:
+            for (int k = pick(90); k >= 0; --k)
+                out += static_cast<char>(0x20 + pick(0x5F));
+            break;
+        case 2:
+            for (int k = pick(10); k >= 0; --k)
+                out += static_cast<char>(0xA0 + pick(0x60));
+            break;
+        case 3:
+        case 4:
+            out += "\x1b[";
+            if (pick(10) == 0)
+                out += "?";
+            for (int k = pick(5); k > 0; --k)
+                out += number() + (k > 1 || pick(6) == 0 ? ";" : "");
+            if (pick(15) == 0)
+                out += "$";
+            out += kFinals[pick(static_cast<int>(std::strlen(kFinals)))];
+            break;
+        default:
+            out += kOthers[pick(static_cast<int>(std::size(kOthers)))];
+            break;
+        }
+    }
+    return out;
+}
+
+TEST(Interpreter, DirectPathsActAsByteAtATime)
+{
+    std::mt19937 random(20261212);
+    for (int round = 0; round < 24; ++round) {
+        const TerminalFixture::IntSettings settings = {
+            {Setting::AutoWrap, round % 2}, {Setting::ForceASCII, (round / 2) % 2}, {Setting::NRC, round % 3 == 0 ? 0 : 3}};
+        const std::string stream = RandomHostOutput(random, 6000);
+
+        TerminalFixture reference(settings);
+        DiscardingCapture capture;
+        reference.terminal->SetCapture(&capture);
+        reference.FeedBytes(stream);
+        const std::string expected = Dump(reference);
+
+        for (const size_t block : {size_t{2048}, size_t{7}}) {
+            TerminalFixture direct(settings);
+            for (size_t offset = 0; offset < stream.size(); offset += block)
+                direct.FeedBytes(std::string_view(stream).substr(offset, block));
+            ASSERT_EQ(Dump(direct), expected) << "round " << round << ", blocks of " << block;
+        }
     }
 }
 
