@@ -1,10 +1,15 @@
 // Feeds arbitrary host output to a terminal. The first bytes choose settings that change how
 // bytes are interpreted, and the block size; the rest is received. After every block the
-// cursor, page and margins must still lie inside the screen.
+// cursor, page and margins must still lie inside the screen. A second terminal with a capture
+// sink attached takes every byte through the byte-at-a-time path; at the end both must show
+// the same page, history and cursor, which checks the direct paths for text and control
+// sequences.
 
+#include "BytePathCapture.h"
 #include "settings/CSettings.h"
 #include "terminal/CVT420Terminal.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -34,6 +39,22 @@ void CheckInvariants(const CVT420Terminal& t, const CSettings& s)
     Check(t.Screen().Pages() * lines <= CScreenBuffer::kPageRows);
 }
 
+void CheckSameScreen(const CVT420Terminal& a, const CVT420Terminal& b, int lines)
+{
+    Check(a.CursorRow() == b.CursorRow() && a.CursorColumn() == b.CursorColumn());
+    Check(a.CurrentAttribute() == b.CurrentAttribute());
+    Check(a.Screen().CurrentPage() == b.Screen().CurrentPage());
+    Check(a.Screen().HistoryCount() == b.Screen().HistoryCount());
+    const int first = -a.Screen().HistoryCount();
+    for (int g = first; g <= lines; ++g) {
+        const CScreenBuffer::Row ra = g < 0 ? a.Screen().Line(g - first) : a.Screen().ScreenRow(g);
+        const CScreenBuffer::Row rb = g < 0 ? b.Screen().Line(g - first) : b.Screen().ScreenRow(g);
+        Check(ra.lineAttribute == rb.lineAttribute);
+        Check(std::equal(ra.chars, ra.chars + CScreenBuffer::kWidth, rb.chars));
+        Check(std::equal(ra.attrs, ra.attrs + CScreenBuffer::kWidth, rb.attrs));
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -55,11 +76,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     data += 4;
     size -= 4;
 
+    CSettings referenceSettings;
+    referenceSettings.CopyFrom(settings);
     NullHost host;
     CVT420Terminal terminal(settings, host);
+    BytePathCapture capture;
+    CVT420Terminal reference(referenceSettings, host);
+    reference.SetCapture(&capture);
     for (size_t offset = 0; offset < size; offset += block) {
-        terminal.Receive(data + offset, std::min(block, size - offset));
+        const size_t n = std::min(block, size - offset);
+        terminal.Receive(data + offset, n);
+        reference.Receive(data + offset, n);
         CheckInvariants(terminal, settings);
     }
+    CheckSameScreen(terminal, reference, settings.GetInt(Setting::Lines));
     return 0;
 }

@@ -294,7 +294,7 @@ void CVT420Terminal::RemoveReceiveTap(IReceiveTap& tap)
 
 // Handles bytes from bytes[i] while the parser stays in the ground state and the bytes need
 // nothing but the direct paths; returns the index of the first byte left to PutByte.
-[[gnu::flatten]] size_t CVT420Terminal::PutDirect(const uint8_t* bytes, size_t i, size_t length)
+size_t CVT420Terminal::PutDirect(const uint8_t* bytes, size_t i, size_t length)
 {
     while (i < length && m_state == ParserState::Ground) {
         const uint8_t b = bytes[i];

@@ -1,6 +1,7 @@
 // The interpreter through its byte-stream entry: each case feeds a stream (written in the
 // key-string notation) to a fresh 24x80 terminal and checks the cursor and some rows.
 
+#include "BytePathCapture.h"
 #include "TerminalFixture.h"
 #include "cli/CJsonWriter.h"
 #include "cli/ScreenDump.h"
@@ -307,16 +308,7 @@ TEST(Interpreter, SplitAtEveryByteActsAsWhole)
 
 // ---------------------------------------------------------------------------------------
 // The direct paths for text runs and control sequences act exactly as the byte-at-a-time
-// path. A capture sink in text form makes the terminal take every byte through that path,
-// so a terminal with one is the reference.
-
-class DiscardingCapture : public ICaptureSink {
-public:
-    bool DebugForm() const override { return false; }
-    void CaptureByte(uint8_t) override {}
-    void CaptureCharacter(uint16_t) override {}
-    void CaptureNewLine() override {}
-};
+// path; a terminal with a BytePathCapture attached takes every byte through it.
 
 // Host output of the kinds the direct paths take, with the mode changes that make them step
 // aside: text crossing the margins, GR bytes, controls, control sequences with omitted,
@@ -379,7 +371,7 @@ TEST(Interpreter, DirectPathsActAsByteAtATime)
         const std::string stream = RandomHostOutput(random, 6000);
 
         TerminalFixture reference(settings);
-        DiscardingCapture capture;
+        BytePathCapture capture;
         reference.terminal->SetCapture(&capture);
         reference.FeedBytes(stream);
         const std::string expected = Dump(reference);
