@@ -379,6 +379,8 @@ void CVT420Doc::DeliverBlockNotice(const BlockNotice& notice)
         if (notice.cursor)
             view->UpdateCursor();
     }
+    if (notice.bell && !views.empty())
+        views.front()->WarningBell();
 }
 
 void CVT420Doc::RepaintAll()
@@ -391,12 +393,13 @@ void CVT420Doc::SettingsChanged(uint32_t changeFlags)
     NotifyViews([changeFlags](IDocView& view) { view.SettingsChanged(changeFlags); });
 }
 
-// Printing, transfers and the bell are not the session's yet: only the monitor hears of them.
 void CVT420Doc::WarningBell()
 {
+    QueueBlockNotice([](BlockNotice& notice) { notice.bell = true; });
     TellMonitor([](ITerminalHost& m) { m.WarningBell(); });
 }
 
+// Printing and transfers are not the session's yet: only the monitor hears of them.
 void CVT420Doc::RequestZModemReceive()
 {
     TellMonitor([](ITerminalHost& m) { m.RequestZModemReceive(); });

@@ -200,6 +200,7 @@ private:
         int first = -1;
         int last = -1;
         bool cursor = false;
+        bool bell = false;
     };
     template <typename Change> void QueueBlockNotice(Change change);
     void DeliverQueuedBlockNotice();

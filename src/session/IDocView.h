@@ -14,6 +14,9 @@ public:
     virtual void HistoryChanged() {}
     virtual void RepaintRows(int /*first*/, int /*last*/) {}
     virtual void UpdateCursor() {}
+    // The host rang the bell ("WarningBell" 1); the session's first view sounds it, once for
+    // all the bells of the blocks delivered together.
+    virtual void WarningBell() {}
     // Change flags (CHANGE_*) of settings changes the view acts on.
     virtual void SettingsChanged(uint32_t /*changeFlags*/) {}
     // WM_CONNECTION_STATE: 1 the connection has ended, 0 it was restarted.

@@ -48,9 +48,8 @@ struct RenditionStep {
 // bits that follow the probe are kept, bits that do not are constants.
 RenditionStep CompileStep(int parameter, int state)
 {
-    const uint16_t base = AttributeOfState(state);
-    const auto low = base;
-    const auto high = static_cast<uint16_t>(base | static_cast<uint16_t>(~kStateBits));
+    const uint16_t low = AttributeOfState(state);
+    const auto high = static_cast<uint16_t>(low | static_cast<uint16_t>(~kStateBits));
     const uint16_t lowResult = RenditionRule(low, parameter);
     const uint16_t highResult = RenditionRule(high, parameter);
 

@@ -463,6 +463,11 @@ void CVT420View::Beep()
     QApplication::beep();
 }
 
+void CVT420View::WarningBell()
+{
+    Beep();
+}
+
 // ---------------------------------------------------------------------------------------
 // Mouse
 

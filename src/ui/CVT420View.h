@@ -81,6 +81,7 @@ public:
     void HistoryChanged() override;
     void RepaintRows(int first, int last) override;
     void UpdateCursor() override;
+    void WarningBell() override;
     void SettingsChanged(uint32_t changeFlags) override;
     void ConnectionState(int state) override;
     void TitleChanged() override;

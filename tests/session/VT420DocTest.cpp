@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -314,6 +315,27 @@ TEST(VT420Doc, ViewsHearOfEachDeliveryOnTheUiThread)
         EXPECT_TRUE(s.view.Saw(c.told));
         EXPECT_EQ(s.view.events.back(), "cursor");
         EXPECT_FALSE(s.view.calledOffUiThread);
+    }
+}
+
+// A bell from the host sounds through the first view, once for the bells delivered together,
+// and not at all with "WarningBell" 0.
+TEST(VT420Doc, HostBellSoundsThroughTheView)
+{
+    const std::pair<int32_t, long> cases[] = {{1, 1}, {0, 0}};
+    for (const auto& [warningBell, bells] : cases) {
+        SCOPED_TRACE(warningBell);
+        SessionFixture s;
+        RecordingView second;
+        s.doc.AddView(second);
+        ASSERT_TRUE(s.Open(HOST_ECHO, {{Setting::WarningBell, warningBell}}));
+        s.Type("a^Gb^G");
+        ASSERT_TRUE(s.WaitIdle());
+        s.ui.RunPending(std::chrono::milliseconds(0));
+        EXPECT_EQ(std::count(s.view.events.begin(), s.view.events.end(), "bell"), bells);
+        EXPECT_FALSE(second.Saw("bell"));
+        EXPECT_FALSE(s.view.calledOffUiThread);
+        s.doc.RemoveView(second);
     }
 }
 

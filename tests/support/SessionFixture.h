@@ -109,6 +109,7 @@ public:
     void HistoryChanged() override { Add("history"); }
     void RepaintRows(int first, int last) override { Add("rows " + std::to_string(first) + " " + std::to_string(last)); }
     void UpdateCursor() override { Add("cursor"); }
+    void WarningBell() override { Add("bell"); }
     void SettingsChanged(uint32_t flags) override { Add("settings " + std::to_string(flags)); }
     void ConnectionState(int state) override { Add("connection " + std::to_string(state)); }
     void TitleChanged() override { Add("title"); }
