@@ -221,6 +221,8 @@ bool CVT420Doc::RunScriptCommand()
     return true;
 }
 
+// Clears the page and homes the cursor as the host would; while the connection runs the
+// bytes go through its I/O thread, which owns the terminal then.
 void CVT420Doc::ClearDisplay()
 {
     static constexpr std::string_view kClear = "\x1b[H\x1b[2J";

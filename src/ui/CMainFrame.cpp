@@ -98,7 +98,7 @@ const CMainFrame::Binding* CMainFrame::BindingOf(Command command)
         {C::SaveAsTemplate, &M::OnSaveAsTemplate, &M::HasSession, nullptr},
         {C::Settings, &M::OnSettings, nullptr, nullptr},
         {C::PrintSetup, nullptr, nullptr, nullptr},
-        {C::RunScript, nullptr, nullptr, nullptr},
+        {C::RunScript, &M::OnRunScript, &M::HasSession, nullptr},
         {C::Capture, &M::OnCapture, &M::HasSession, &M::IsCapturing},
         {C::Exit, &M::OnExit, nullptr, nullptr},
         {C::Copy, &M::OnView<&CVT420View::Copy>, &M::HasSelection, nullptr},
@@ -596,18 +596,14 @@ void CMainFrame::OnFind()
         view->Find(dialog.Text(), dialog.Down(), dialog.MatchCase());
 }
 
-// Clears the page and homes the cursor as the host would; while the connection runs the
-// bytes go through its I/O thread, which owns the terminal then.
 void CMainFrame::OnClearDisplay()
 {
-    static constexpr std::string_view kClear = "\x1b[H\x1b[2J";
-    CVT420Doc* doc = ActiveDoc();
-    const auto* bytes = reinterpret_cast<const uint8_t*>(kClear.data());
-    const TransportState state = doc->ConnectionState();
-    if (state == TransportState::Connecting || state == TransportState::Connected)
-        doc->Transport()->InjectLocal(bytes, kClear.size());
-    else
-        doc->Terminal().Receive(bytes, kClear.size());
+    ActiveDoc()->ClearDisplay();
+}
+
+void CMainFrame::OnRunScript()
+{
+    ActiveDoc()->RunScriptCommand();
 }
 
 void CMainFrame::OnHistory()

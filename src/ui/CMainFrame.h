@@ -97,6 +97,7 @@ private:
     void OnClearDisplay();
     void OnHistory();
     void OnClearHistory();
+    void OnRunScript();
     void OnArrangeIcons();
     void OnHoldScreen();
     void OnReconnect();

@@ -72,6 +72,23 @@ TEST(VT420Doc, StartingASessionRunsTheLoginScriptWhenConnecting)
     }
 }
 
+// Run Script... asks for a file and runs the chosen one; a cancelled choice runs nothing.
+TEST(VT420Doc, RunScriptCommandRunsTheChosenFile)
+{
+    for (const bool chosen : {true, false}) {
+        SCOPED_TRACE(chosen);
+        RecordingRunner runner;
+        SessionFixture s;
+        s.doc.SetScriptRunner(&runner);
+        ASSERT_TRUE(s.Open(HOST_ECHO));
+        s.prompt.Queue(chosen ? CScriptedPrompt::Reply{PromptAnswer::Ok, "/home/u/login.bts", {}, {}}
+                              : CScriptedPrompt::Reply{PromptAnswer::Cancel, {}, {}, {}});
+        EXPECT_EQ(s.doc.RunScriptCommand(), chosen);
+        EXPECT_EQ(s.prompt.Shown(), std::vector<std::string>{"file: Run Script"});
+        EXPECT_EQ(runner.started, chosen ? std::vector<std::string>{"/home/u/login.bts (file)"} : std::vector<std::string>{});
+    }
+}
+
 TEST(VT420Doc, ReconnectsOnlyAfterTheConnectionHasEnded)
 {
     HangGuard guard("reconnect");

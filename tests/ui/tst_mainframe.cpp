@@ -83,7 +83,7 @@ private slots:
         QCOMPARE(MenuTexts(f.Frame()),
                  (QStringList{
                      "Connection: New..., Open..., Close, Save, Save As..., Save As Template..., Settings..., "
-                     "~Run Script..., Capture to file..., session.ZRN, Exit",
+                     "Run Script..., Capture to file..., session.ZRN, Exit",
                      "Edit: ~Copy, Paste, Select All, Find, ~Find Next, ~Record Macro",
                      "View: Toolbar, Status Bar, Chat Line, Button Palette, ~VT Keyboard, Clear Display, History, "
                      "Clear History, Larger Font, Smaller Font",
