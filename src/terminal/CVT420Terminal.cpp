@@ -20,6 +20,7 @@ constexpr std::array<uint8_t, 256> kTextBytes = [] {
         t[b] = TEXT_GR;
     return t;
 }();
+
 constexpr int kLastColumn = CScreenBuffer::kWidth - 1;
 // History is capped so that a bad "SaveLines" value cannot exhaust memory.
 constexpr int kMaxHistoryLines = 100000;
@@ -89,7 +90,7 @@ struct TerminalTables {
         }
         return index;
     }
-    // Built once at start-up, from the rows above (defined earlier in this file).
+    // Built at start-up from the rows, right after their definitions below.
     static const Index kEscapeIndex;
     static const Index kControlIndex;
 
