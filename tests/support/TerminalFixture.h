@@ -2,7 +2,9 @@
 // A terminal with default settings and a recording host, fed with byte streams written in
 // the key-string notation ("<ESC>[2J", "^X", "\x9b").
 
+#include "cli/CJsonWriter.h"
 #include "cli/CRecordingHost.h"
+#include "cli/ScreenDump.h"
 #include "script/KeyString.h"
 #include "settings/CSettings.h"
 #include "terminal/CVT420Terminal.h"
@@ -39,6 +41,16 @@ struct TerminalFixture {
     {
         const CScreenBuffer::Row row = terminal->Screen().ScreenRow(r);
         return Utf8(row.chars, settings.GetInt(Setting::Columns));
+    }
+
+    // Everything `brindlark-cli replay` prints: screen, attributes, history, replies, settings.
+    std::string Dump() const
+    {
+        CJsonWriter json;
+        json.BeginObject();
+        WriteScreenDump(json, *terminal, settings, host.Replies(), host.Requests());
+        json.EndObject();
+        return json.Result();
     }
 
     uint16_t Attr(int r, int c) const { return terminal->Screen().ScreenRow(r).attrs[c]; }

@@ -3,8 +3,6 @@
 
 #include "BytePathCapture.h"
 #include "TerminalFixture.h"
-#include "cli/CJsonWriter.h"
-#include "cli/ScreenDump.h"
 
 #include <gtest/gtest.h>
 
@@ -268,15 +266,6 @@ TEST(Interpreter, NotifiesViewsOncePerBlock)
 // ---------------------------------------------------------------------------------------
 // Any split of a stream across blocks acts as the whole stream.
 
-std::string Dump(TerminalFixture& t)
-{
-    CJsonWriter json;
-    json.BeginObject();
-    WriteScreenDump(json, *t.terminal, t.settings, t.host.Replies(), t.host.Requests());
-    json.EndObject();
-    return json.Result();
-}
-
 const char* const kSplitStreams[] = {
     "<ESC>[2J<ESC>[5;10Hab<ESC>[1;31;44mcd<ESC>[0m<ESC>[3;4r<ESC>[?6h<ESC>[2;2Hx<ESC>[?6l<ESC>[6n",
     "<ESC>(0lqk<ESC>(B<ESC>)0<SO>x<SI>\\x9b2;3H\\xe9\\xff<ESC>#6W<ESC>[1;9H<ESC>H<HT>t<CAN>B00<ESC>[c",
@@ -291,18 +280,18 @@ TEST(Interpreter, SplitAtEveryByteActsAsWhole)
         const std::string stream = *DecodeKeyString(notation);
         TerminalFixture whole;
         whole.FeedBytes(stream);
-        const std::string expected = Dump(whole);
+        const std::string expected = whole.Dump();
 
         for (size_t cut = 1; cut < stream.size(); ++cut) {
             TerminalFixture split;
             split.FeedBytes(stream.substr(0, cut));
             split.FeedBytes(stream.substr(cut));
-            ASSERT_EQ(Dump(split), expected) << notation << " cut at " << cut;
+            ASSERT_EQ(split.Dump(), expected) << notation << " cut at " << cut;
         }
         TerminalFixture bytewise;
         for (const char ch : stream)
             bytewise.FeedBytes(std::string_view(&ch, 1));
-        EXPECT_EQ(Dump(bytewise), expected) << notation << " byte by byte";
+        EXPECT_EQ(bytewise.Dump(), expected) << notation << " byte by byte";
     }
 }
 
@@ -374,13 +363,13 @@ TEST(Interpreter, DirectPathsActAsByteAtATime)
         BytePathCapture capture;
         reference.terminal->SetCapture(&capture);
         reference.FeedBytes(stream);
-        const std::string expected = Dump(reference);
+        const std::string expected = reference.Dump();
 
         for (const size_t block : {size_t{2048}, size_t{7}}) {
             TerminalFixture direct(settings);
             for (size_t offset = 0; offset < stream.size(); offset += block)
                 direct.FeedBytes(std::string_view(stream).substr(offset, block));
-            ASSERT_EQ(Dump(direct), expected) << "round " << round << ", blocks of " << block;
+            ASSERT_EQ(direct.Dump(), expected) << "round " << round << ", blocks of " << block;
         }
     }
 }
