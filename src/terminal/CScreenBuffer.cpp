@@ -231,15 +231,7 @@ void CScreenBuffer::PutCell(int r, int c, uint16_t ch, uint16_t attr)
 
 void CScreenBuffer::PutText(int r, int c, const uint8_t* bytes, int count, uint16_t attr)
 {
-    // The three arrays never overlap; saying so spares the copy loop its overlap checks.
-    uint16_t* __restrict chars = RowChars(r) + c;
-    uint16_t* __restrict attrs = RowAttrs(r) + c;
-    const uint8_t* __restrict text = bytes;
-    for (int k = 0; k < count; ++k) {
-        chars[k] = text[k];
-        attrs[k] = attr;
-    }
-    MarkChanged(r);
+    PutTextWhile(r, c, bytes, count, attr, [](uint8_t) { return true; });
 }
 
 void CScreenBuffer::MoveCells(int r, int n, int srcFirst, int srcLast, int dstFirst, bool blankVacated)

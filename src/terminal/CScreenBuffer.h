@@ -84,11 +84,13 @@ public:
     template <typename IsText>
     int PutTextWhile(int r, int c, const uint8_t* bytes, int count, uint16_t attr, IsText isText)
     {
-        uint16_t* chars = RowChars(r) + c;
-        uint16_t* attrs = RowAttrs(r) + c;
+        // The three arrays never overlap; saying so spares the copy loop its overlap checks.
+        uint16_t* __restrict chars = RowChars(r) + c;
+        uint16_t* __restrict attrs = RowAttrs(r) + c;
+        const uint8_t* __restrict text = bytes;
         int n = 0;
-        for (; n < count && isText(bytes[n]); ++n) {
-            chars[n] = bytes[n];
+        for (; n < count && isText(text[n]); ++n) {
+            chars[n] = text[n];
             attrs[n] = attr;
         }
         if (n > 0)
