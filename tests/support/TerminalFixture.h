@@ -36,6 +36,13 @@ struct TerminalFixture {
         terminal->Receive(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
 
+    // The bytes in blocks of at most `block` bytes, as a connection delivers them.
+    void FeedInBlocks(std::string_view bytes, size_t block)
+    {
+        for (size_t offset = 0; offset < bytes.size(); offset += block)
+            FeedBytes(bytes.substr(offset, block));
+    }
+
     // Row r of the current page (r == lines: the status line) as UTF-8, trailing spaces removed.
     std::string Row(int r) const
     {

@@ -39,12 +39,6 @@ std::string Screen(const TerminalFixture& t)
     return screen + "cursor " + std::to_string(row) + " " + std::to_string(column) + "\n";
 }
 
-void FeedInBlocks(TerminalFixture& t, const std::string& bytes)
-{
-    for (size_t offset = 0; offset < bytes.size(); offset += 2048)
-        t.FeedBytes(std::string_view(bytes).substr(offset, 2048));
-}
-
 TEST(HostRecording, ReplaysToTheRecordedScreen)
 {
     const TerminalFixture::IntSettings settings = {{Setting::AutoWrap, 1}, {Setting::NewLine, 0}};
@@ -56,13 +50,13 @@ TEST(HostRecording, ReplaysToTheRecordedScreen)
         ASSERT_FALSE(expected.empty());
 
         TerminalFixture direct(settings);
-        FeedInBlocks(direct, bytes);
+        direct.FeedInBlocks(bytes, 2048);
         EXPECT_EQ(Screen(direct), expected);
 
         TerminalFixture reference(settings);
         BytePathCapture capture;
         reference.terminal->SetCapture(&capture);
-        FeedInBlocks(reference, bytes);
+        reference.FeedInBlocks(bytes, 2048);
         EXPECT_EQ(direct.Dump(), reference.Dump());
     }
 }

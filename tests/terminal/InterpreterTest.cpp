@@ -367,8 +367,7 @@ TEST(Interpreter, DirectPathsActAsByteAtATime)
 
         for (const size_t block : {size_t{2048}, size_t{7}}) {
             TerminalFixture direct(settings);
-            for (size_t offset = 0; offset < stream.size(); offset += block)
-                direct.FeedBytes(std::string_view(stream).substr(offset, block));
+            direct.FeedInBlocks(stream, block);
             ASSERT_EQ(direct.Dump(), expected) << "round " << round << ", blocks of " << block;
         }
     }
