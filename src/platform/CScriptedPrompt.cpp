@@ -1,7 +1,10 @@
 #include "platform/CScriptedPrompt.h"
 
+#include "platform/CStateLock.h"
+
 std::optional<CScriptedPrompt::Reply> CScriptedPrompt::Next(std::string_view kind, std::string_view text)
 {
+    CStateLock::RefuseIfHeld("a dialog");
     m_shown.push_back(std::string(kind) + ": " + std::string(text));
     if (m_replies.empty())
         return std::nullopt;

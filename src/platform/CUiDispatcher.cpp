@@ -1,5 +1,7 @@
 #include "platform/CUiDispatcher.h"
 
+#include "platform/CStateLock.h"
+
 #include <vector>
 
 CUiDispatcher::CUiDispatcher() : m_uiThread(std::this_thread::get_id())
@@ -12,6 +14,7 @@ void CUiDispatcher::Call(const std::function<void()>& call)
         call();
         return;
     }
+    CStateLock::RefuseIfHeld("a blocking call to the UI thread");
     // The flag lives on this stack: the UI thread sets it under the mutex, and nothing of
     // the call is touched after that, so the caller may return as soon as it sees it.
     bool done = false;
@@ -68,6 +71,7 @@ bool CUiDispatcher::Wait(CEvent& event, std::chrono::milliseconds timeout)
 {
     if (!OnUiThread())
         return event.Wait(timeout);
+    CStateLock::RefuseIfHeld("a wait on the UI thread");
     const CDeadline deadline(timeout);
     for (;;) {
         RunQueued(true);

@@ -1,5 +1,6 @@
 #include "script/CScript.h"
 
+#include "platform/CStateLock.h"
 #include "platform/CUiDispatcher.h"
 #include "platform/IUserPrompt.h"
 #include "script/CSysObject.h"
@@ -151,17 +152,14 @@ CScriptValue CScript::OnUiThread(SessionAction action)
     return Outcome(*request);
 }
 
-CScriptValue CScript::OnConnection(const SessionAction& action)
-{
-    return OnOwnThread() ? OnUiThread(action) : action(*m_session);
-}
-
 void CScript::CheckProtected(std::string_view name)
 {
     if (!m_hostStarted)
         return;
-    const CScriptValue allowed = OnUiThread(
-        [](IScriptSession& session) { return CScriptValue(session.Settings().GetInt(Setting::HostScript)); });
+    const CScriptValue allowed = OnUiThread([](IScriptSession& session) {
+        const std::lock_guard lock(session.StateLock());
+        return CScriptValue(session.Settings().GetInt(Setting::HostScript));
+    });
     if (allowed.ToNumber() == 0)
         throw CScriptException(ScriptError::ProtectedFunction, std::string(name));
 }

@@ -10,10 +10,10 @@
 // dialogs, commands, sounds). The thread is never killed: the destructor stops the script
 // and joins its thread.
 //
-// What the runtime objects do to the session runs on the UI thread (OnUiThread). From the
-// worker thread it is posted and waited for together with the stop event, so that it never
-// keeps the script from ending; from a `Wait` callback, which runs on the receiving thread,
-// it is a blocking call of the dispatcher, which every wait of the UI thread serves.
+// What the runtime objects do to the session runs on the UI thread (OnUiThread): it is posted
+// and waited for together with the stop event, so that it never keeps the script from
+// ending. Script code, `Wait` callbacks included, runs on the worker thread only: the
+// receiving thread never runs it, so no script can hold up the connection.
 
 #include "platform/CEvent.h"
 #include "script/CScriptInterpreter.h"
@@ -70,9 +70,6 @@ public:
     // Throws ScriptStopped when the script is stopped first. The action must hold copies of
     // what it uses: a stopped script stops waiting for it.
     CScriptValue OnUiThread(SessionAction action);
-    // The connection's operations: on the UI thread, or at once in a `Wait` callback, which
-    // runs on the connection's I/O thread (which a UI-thread action could wait for).
-    CScriptValue OnConnection(const SessionAction& action);
 
 private:
     void Run();

@@ -35,6 +35,7 @@ CScriptList::CScriptList(std::shared_ptr<IScriptSession> session) : m_session(st
 CScriptList::~CScriptList()
 {
     EndAll();
+    m_session->Ui().CancelPosted(this);
 }
 
 void CScriptList::StartScript(std::string_view text, bool isFile, bool startedByHost)
@@ -46,8 +47,7 @@ void CScriptList::StartScript(std::string_view text, bool isFile, bool startedBy
         content = ReadScriptFile(name);
     }
     if (!content) {
-        IScriptSession& session = *m_session;
-        session.Ui().Call([&session] { session.Prompt().Message(kCannotLoad, PromptButtons::Ok, PromptAnswer::Ok); });
+        ReportCannotLoad();
         return;
     }
     auto script = std::make_shared<CScript>(std::move(name), std::move(*content), startedByHost, m_session, m_errors);
@@ -56,6 +56,13 @@ void CScriptList::StartScript(std::string_view text, bool isFile, bool startedBy
         return;
     m_scripts.push_back(script);
     script->Start();
+}
+
+// Posted: a script file named by the host is read on the connection's I/O thread, which
+// must not wait for the UI thread.
+void CScriptList::ReportCannotLoad()
+{
+    m_session->Ui().Post(this, [this] { m_session->Prompt().Message(kCannotLoad, PromptButtons::Ok, PromptAnswer::Ok); });
 }
 
 void CScriptList::Received(const uint8_t* bytes, size_t n)

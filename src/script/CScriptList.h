@@ -41,6 +41,8 @@ public:
     int Errors() const { return m_errors.load(); }
 
 private:
+    void ReportCannotLoad();
+
     const std::shared_ptr<IScriptSession> m_session;
     std::atomic<int> m_errors{0};
     mutable std::mutex m_mutex;   // guards m_scripts and m_ended

@@ -1,6 +1,9 @@
 #include "script/CScriptMatcher.h"
 
+#include "platform/CDeadline.h"
 #include "script/CScriptException.h"
+
+#include <algorithm>
 
 #include <utility>
 
@@ -23,6 +26,12 @@ template <typename Alternative> std::vector<Alternative> SplitPattern(std::strin
 void CScriptMatcher::Receive(const uint8_t* bytes, size_t n)
 {
     std::lock_guard lock(m_mutex);
+    if (m_waiting && m_callback) {
+        const size_t room = kCallbackQueueSize - std::min(m_queue.size(), kCallbackQueueSize);
+        m_queue.insert(m_queue.end(), bytes, bytes + std::min(n, room));
+        m_arrived.Set();
+        return;
+    }
     for (size_t i = 0; i < n; ++i) {
         if (!m_waiting) {
             if (m_queue.size() < kQueueSize)
@@ -45,6 +54,7 @@ void CScriptMatcher::Begin(std::vector<Alternative> alternatives, size_t count, 
     m_callback = std::move(callback);
     m_callbackError = nullptr;
     m_done.Reset();
+    m_arrived.Reset();
 }
 
 bool CScriptMatcher::Match(uint8_t b)
@@ -88,9 +98,9 @@ bool CScriptMatcher::MatchPattern(uint8_t b)
 // them are dropped. Bytes that arrive meanwhile are queued behind them and matched next; when
 // one of those completes the wait, the bytes after it stay queued, as they would have been
 // had the receiving thread matched them.
-bool CScriptMatcher::Drain(std::unique_lock<std::mutex>& lock)
+bool CScriptMatcher::Drain(std::unique_lock<std::mutex>& lock, bool queuedBeforeWait)
 {
-    for (bool queuedBefore = true; !m_queue.empty(); queuedBefore = false) {
+    for (bool queuedBefore = queuedBeforeWait; !m_queue.empty(); queuedBefore = false) {
         std::deque<uint8_t> taken;
         taken.swap(m_queue);
         lock.unlock();
@@ -114,10 +124,24 @@ std::string CScriptMatcher::Wait(std::string_view pattern, std::chrono::millisec
 {
     std::unique_lock lock(m_mutex);
     Begin(SplitPattern<Alternative>(pattern), 0, std::move(callback));
-    if (Drain(lock))
+    if (Drain(lock, true))
         return End();
+    if (m_callback)
+        return MatchArriving(lock, timeout);
     lock.unlock();
     return Block(timeout);
+}
+
+std::string CScriptMatcher::MatchArriving(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds timeout)
+{
+    const CDeadline deadline(timeout);
+    for (;;) {
+        lock.unlock();
+        const int woken = CEvent::WaitAny({&m_arrived, &m_stop}, deadline.Left());
+        lock.lock();
+        if (woken != 0 || Drain(lock, false))
+            return End();
+    }
 }
 
 std::string CScriptMatcher::Get(size_t count, std::chrono::milliseconds timeout)

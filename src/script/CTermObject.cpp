@@ -2,6 +2,7 @@
 #include "script/ScriptMethodTable.h"
 
 #include "platform/CDeadline.h"
+#include "platform/CStateLock.h"
 #include "script/CScript.h"
 #include "script/CScriptException.h"
 #include "script/IScriptSession.h"
@@ -66,6 +67,7 @@ CScriptException CannotSet(std::string_view name)
 CScriptValue CTermObject::GetProperty(std::string_view name, int index)
 {
     return m_script.OnUiThread([name = std::string(name), index](IScriptSession& session) {
+        const std::lock_guard lock(session.StateLock());
         if (const ReadOnlyProperty* property = FindReadOnly(name); property && index < 0)
             return CScriptValue((session.Terminal().*property->read)());
         const std::optional<SettingScalar> value = session.Settings().GetByName(name, index);
@@ -80,7 +82,11 @@ void CTermObject::SetProperty(std::string_view name, const CScriptValue& value, 
     if (FindReadOnly(name))
         throw CannotSet(name);
     m_script.OnUiThread([name = std::string(name), scalar = ScalarOf(value), index](IScriptSession& session) {
-        const CSettings::SetResult result = session.Settings().SetByName(name, index, scalar);
+        CSettings::SetResult result;
+        {
+            const std::lock_guard lock(session.StateLock());
+            result = session.Settings().SetByName(name, index, scalar);
+        }
         if (result == CSettings::SetResult::NotFound || result == CSettings::SetResult::Refused)
             throw CannotSet(name);
         session.ActOnSettingsChanges();
@@ -129,7 +135,7 @@ CScriptValue CTermObject::Get(const CScriptArgs& args)
 
 CScriptValue CTermObject::Send(const CScriptArgs& args)
 {
-    return m_script.OnConnection([text = args.String(0)](IScriptSession& session) {
+    return m_script.OnUiThread([text = args.String(0)](IScriptSession& session) {
         session.Send(text);
         return CScriptValue();
     });
@@ -137,7 +143,7 @@ CScriptValue CTermObject::Send(const CScriptArgs& args)
 
 CScriptValue CTermObject::SendLocal(const CScriptArgs& args)
 {
-    return m_script.OnConnection([text = args.String(0)](IScriptSession& session) {
+    return m_script.OnUiThread([text = args.String(0)](IScriptSession& session) {
         session.SendLocal(text);
         return CScriptValue();
     });
@@ -145,7 +151,7 @@ CScriptValue CTermObject::SendLocal(const CScriptArgs& args)
 
 CScriptValue CTermObject::SendBreak(const CScriptArgs&)
 {
-    return m_script.OnConnection([](IScriptSession& session) {
+    return m_script.OnUiThread([](IScriptSession& session) {
         session.SendBreak();
         return CScriptValue();
     });
@@ -153,7 +159,7 @@ CScriptValue CTermObject::SendBreak(const CScriptArgs&)
 
 CScriptValue CTermObject::Disconnect(const CScriptArgs&)
 {
-    return m_script.OnConnection([](IScriptSession& session) {
+    return m_script.OnUiThread([](IScriptSession& session) {
         session.Disconnect();
         return CScriptValue();
     });
@@ -168,6 +174,7 @@ CScriptValue CTermObject::Screen(const CScriptArgs& args)
     const int32_t bottom = args.Number(2);
     const int32_t right = args.Number(3);
     return m_script.OnUiThread([=](IScriptSession& session) {
+        const std::lock_guard lock(session.StateLock());
         const CScreenBuffer& screen = session.Terminal().Screen();
         const int columns = std::min(session.Settings().GetInt(Setting::Columns), CScreenBuffer::kWidth);
         if (top < 1 || left < 1 || bottom < top || right < left || bottom > screen.Lines() || right > columns)

@@ -1,9 +1,8 @@
 #pragma once
 // What the runtime objects of a session's scripts (`term`, `sys`) act on: the session's
 // settings, terminal, key map, connection, capture, prompts and main window. The runtime
-// calls every operation on the UI thread, except the connection's (Send, SendLocal,
-// SendBreak, Disconnect), which a `Wait` callback calls on the thread that delivers the
-// received bytes, the connection's I/O thread.
+// calls every operation on the UI thread, and reads or changes the settings and the
+// terminal with StateLock() held.
 
 #include <cstdint>
 #include <string>
@@ -11,6 +10,7 @@
 
 class CKeyMap;
 class CSettings;
+class CStateLock;
 class CUiDispatcher;
 class CVT420Terminal;
 class IUserPrompt;
@@ -25,6 +25,8 @@ public:
     virtual IUserPrompt& Prompt() = 0;
     // Changes made with notification (SetByName) are acted on by ActOnSettingsChanges.
     virtual CSettings& Settings() = 0;
+    // The lock of the settings and the terminal, shared with the connection's I/O thread.
+    virtual CStateLock& StateLock() = 0;
     virtual void ActOnSettingsChanges() = 0;
     virtual const CVT420Terminal& Terminal() = 0;
     virtual CKeyMap& KeyMap() = 0;

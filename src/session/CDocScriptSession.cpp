@@ -20,6 +20,11 @@ CSettings& CDocScriptSession::Settings()
     return m_doc.Settings();
 }
 
+CStateLock& CDocScriptSession::StateLock()
+{
+    return m_doc.StateLock();
+}
+
 void CDocScriptSession::ActOnSettingsChanges()
 {
     m_doc.ActOnSettingsChanges();

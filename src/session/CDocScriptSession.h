@@ -12,6 +12,7 @@ public:
     CUiDispatcher& Ui() override;
     IUserPrompt& Prompt() override;
     CSettings& Settings() override;
+    CStateLock& StateLock() override;
     void ActOnSettingsChanges() override;
     const CVT420Terminal& Terminal() override;
     CKeyMap& KeyMap() override;

@@ -80,6 +80,7 @@ TransportState CVT420Doc::ConnectionState() const
 
 std::string CVT420Doc::ConnectionName() const
 {
+    const std::lock_guard lock(m_state);
     return m_transport ? m_transport->GetName(m_settings) : std::string();
 }
 
@@ -93,7 +94,10 @@ bool CVT420Doc::Create(bool connect)
         return false;
     DestroyTransport();
     m_transport = std::move(transport);
-    m_terminal->Reset(connect);
+    {
+        const std::lock_guard lock(m_state);
+        m_terminal->Reset(connect);
+    }
     if (connect)
         m_transport->Start();
     return true;
@@ -117,9 +121,12 @@ bool CVT420Doc::NewConnection()
 
 bool CVT420Doc::OpenHost(std::string_view host, int port)
 {
-    m_settings.SetString(Setting::HostName, host);
-    m_settings.SetInt(Setting::Port, port);
-    m_settings.SetInt(Setting::HostType, HOST_TELNET);
+    {
+        const std::lock_guard lock(m_state);
+        m_settings.SetString(Setting::HostName, host);
+        m_settings.SetInt(Setting::Port, port);
+        m_settings.SetInt(Setting::HostType, HOST_TELNET);
+    }
     if (!Create(false))
         return false;
     TitleNewConnection();
@@ -135,7 +142,11 @@ void CVT420Doc::TitleNewConnection()
 
 std::string_view CVT420Doc::OpenFile(const std::string& path, bool connect)
 {
-    const CSessionFile::LoadResult result = CSessionFile::Load(path, m_settings, m_keyMap);
+    CSessionFile::LoadResult result;
+    {
+        const std::lock_guard lock(m_state);
+        result = CSessionFile::Load(path, m_settings, m_keyMap);
+    }
     if (result != CSessionFile::LoadResult::Loaded)
         return CSessionFile::FailureMessage(result);
     if (!Create(connect))
@@ -198,7 +209,12 @@ bool CVT420Doc::SaveAs()
 
 bool CVT420Doc::SaveTo(const std::string& path)
 {
-    if (!CSessionFile::Save(path, m_settings, m_keyMap)) {
+    bool saved;
+    {
+        const std::lock_guard lock(m_state);
+        saved = CSessionFile::Save(path, m_settings, m_keyMap);
+    }
+    if (!saved) {
         m_prompt.Message(kCannotSave, PromptButtons::Ok, PromptAnswer::Ok);
         return false;
     }
@@ -228,10 +244,27 @@ void CVT420Doc::ClearDisplay()
     static constexpr std::string_view kClear = "\x1b[H\x1b[2J";
     const auto* bytes = reinterpret_cast<const uint8_t*>(kClear.data());
     const TransportState state = ConnectionState();
-    if (state == TransportState::Connecting || state == TransportState::Connected)
+    if (state == TransportState::Connecting || state == TransportState::Connected) {
         m_transport->InjectLocal(bytes, kClear.size());
-    else
-        m_terminal->Receive(bytes, kClear.size());
+        return;
+    }
+    const std::lock_guard lock(m_state);
+    m_terminal->Receive(bytes, kClear.size());
+}
+
+void CVT420Doc::ClearHistory()
+{
+    {
+        const std::lock_guard lock(m_state);
+        m_terminal->Screen().ClearHistory();
+    }
+    HistoryChanged();
+}
+
+void CVT420Doc::CopySettingsTo(CSettings& copy)
+{
+    const std::lock_guard lock(m_state);
+    copy.CopyFrom(m_settings);
 }
 
 void CVT420Doc::SetTransfer(std::unique_ptr<ITransfer> transfer)
@@ -251,22 +284,35 @@ void CVT420Doc::SetTitle(std::string_view fileTitle)
 
 std::string CVT420Doc::FrameTitle() const
 {
-    const std::string& title = m_settings.GetString(Setting::Title);
+    std::string title;
+    {
+        const std::lock_guard lock(m_state);
+        title = m_settings.GetString(Setting::Title);
+    }
     return (title.empty() ? ConnectionName() : title) + " - " + kProgramTitle;
 }
 
 void CVT420Doc::ApplySettingsFrom(const CSettings& edited)
 {
-    m_settings.ApplyFrom(edited);
+    {
+        const std::lock_guard lock(m_state);
+        m_settings.ApplyFrom(edited);
+    }
     ActOnSettingsChanges();
 }
 
+// The terminal acts on the change with the state lock held; the connection, which may tell
+// the user that it needs a restart, and the views after it is released.
 void CVT420Doc::ActOnSettingsChanges()
 {
-    const uint32_t changes = m_settings.TakeChanges();
-    if (changes == 0)
-        return;
-    m_terminal->ApplySettingsChanges(changes);
+    uint32_t changes = 0;
+    {
+        const std::lock_guard lock(m_state);
+        changes = m_settings.TakeChanges();
+        if (changes == 0)
+            return;
+        m_terminal->ApplySettingsChanges(changes);
+    }
     if ((changes & CHANGE_CONNECTION) && m_transport)
         m_transport->ApplySettings(m_settings);
     if (changes & CHANGE_TITLE)
@@ -317,8 +363,9 @@ void CVT420Doc::SendToHost(std::string_view bytes)
     TellMonitor([bytes](ITerminalHost& m) { m.SendToHost(bytes); });
 }
 
-// The notifications that end every received block. From the I/O thread they are merged and
-// delivered by one posted call, so that the connection keeps reading while the views paint;
+// The notifications of received blocks and of what the terminal changed. From the I/O
+// thread they are merged and delivered by one posted call, so that the connection keeps
+// reading while the views paint and never waits for the UI thread with the state lock held;
 // on the UI thread they are delivered at once.
 void CVT420Doc::HistoryChanged()
 {
@@ -369,11 +416,14 @@ void CVT420Doc::DeliverQueuedBlockNotice()
     DeliverBlockNotice(notice);
 }
 
-// History changed means a full update; otherwise the changed rows; then the cursor.
+// Changed settings first; then history changed means a full update, otherwise the changed
+// rows; then the cursor.
 void CVT420Doc::DeliverBlockNotice(const BlockNotice& notice)
 {
     const std::vector<IDocView*> views = m_views;
     for (IDocView* view : views) {
+        if (notice.changes != 0)
+            view->SettingsChanged(notice.changes);
         if (notice.history)
             view->HistoryChanged();
         else if (notice.first >= 0)
@@ -387,12 +437,12 @@ void CVT420Doc::DeliverBlockNotice(const BlockNotice& notice)
 
 void CVT420Doc::RepaintAll()
 {
-    NotifyViews([](IDocView& view) { view.SettingsChanged(CHANGE_REPAINT); });
+    SettingsChanged(CHANGE_REPAINT);
 }
 
 void CVT420Doc::SettingsChanged(uint32_t changeFlags)
 {
-    NotifyViews([changeFlags](IDocView& view) { view.SettingsChanged(changeFlags); });
+    QueueBlockNotice([changeFlags](BlockNotice& notice) { notice.changes |= changeFlags; });
 }
 
 void CVT420Doc::WarningBell()

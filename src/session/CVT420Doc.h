@@ -4,9 +4,18 @@
 // to the connection, notifications to the views) and the connection's site.
 //
 // Threads: the document lives on the UI thread, which creates, reconnects, disconnects and
-// destroys it. The connection's I/O thread reaches the views only through the dispatcher's
-// Call, so the views are always called on the UI thread; connection-state changes are
-// posted. Destroying the document ends its scripts (serving their calls until each has
+// destroys it. The terminal (with its screen buffer) and the settings are the session's
+// shared state, owned by one lock, StateLock(): the connection's I/O thread holds it while it
+// delivers a block to the terminal (and while its protocol reads or follows the settings);
+// the UI thread holds it whenever it reads or changes that state while the connection runs:
+// views while they copy a frame or answer a question, the settings sheet's copy, applied
+// settings, a script's property, screen text or setting. Nobody holding it waits for another
+// thread or runs a dialog (CStateLock enforces this), and it is never held for more than one
+// block's work: a view paints from its copy with the lock released. Other threads reach the
+// UI thread through the dispatcher: the notifications of received blocks, and anything the
+// terminal asks of the views while the I/O thread holds the lock, are merged and posted, so
+// the views are always called on the UI thread and the I/O thread never waits for them;
+// connection-state changes are posted too. Destroying the document ends its scripts (serving their calls until each has
 // ended), cancels an unfinished transfer, stops the connection (serving the I/O thread's
 // calls until it has ended), then deletes transfer, connection and terminal, and drops its
 // posted notifications. The class is final because the I/O thread
@@ -15,6 +24,7 @@
 
 #include "session/IDocView.h"
 #include "settings/CKeyMap.h"
+#include "platform/CStateLock.h"
 #include "settings/CSettings.h"
 #include "terminal/CVT420Terminal.h"
 #include "terminal/ITerminalHost.h"
@@ -61,7 +71,13 @@ public:
     CVT420Doc(const CVT420Doc&) = delete;
     CVT420Doc& operator=(const CVT420Doc&) = delete;
 
+    // The shared state: read or change it with StateLock() held while the connection runs.
     CSettings& Settings() override { return m_settings; }
+    CStateLock& StateLock() override { return m_state; }
+    // A copy of the settings, for the settings sheet.
+    void CopySettingsTo(CSettings& copy);
+    // Empties the history and tells the views.
+    void ClearHistory();
     CKeyMap& KeyMap() { return m_keyMap; }
     IUserPrompt& Prompt() { return m_prompt; }
     CVT420Terminal& Terminal() { return *m_terminal; }
@@ -196,6 +212,7 @@ private:
     template <typename Notify> void NotifyViews(Notify notify);
     // What the views are still to be told about received blocks.
     struct BlockNotice {
+        uint32_t changes = 0;   // change flags the views are to act on first
         bool history = false;
         int first = -1;
         int last = -1;
@@ -207,6 +224,7 @@ private:
     void DeliverBlockNotice(const BlockNotice& notice);
     template <typename Tell> void TellMonitor(Tell tell);
 
+    mutable CStateLock m_state;
     CUiDispatcher& m_ui;
     IUserPrompt& m_prompt;
     const TransportFactory m_makeTransport;

@@ -1,5 +1,6 @@
 #include "transport/CTelnetTransport.h"
 
+#include "platform/CStateLock.h"
 #include "settings/CSettings.h"
 #include "transport/CSocketSink.h"
 #include "transport/ITransportSite.h"
@@ -93,15 +94,22 @@ int CTelnetTransport::ReceiveBlock()
 {
     const int n = m_channel.Receive(m_received.data(), m_received.size());
     if (n > 0)
-        PutReceived(m_received.data(), m_filter.Filter(m_received.data(), static_cast<size_t>(n), *this));
+        PutReceived(m_received.data(), FilterReceived(static_cast<size_t>(n)));
     return n;
+}
+
+// The option answers read and follow the live settings (window size, terminal type, echo).
+size_t CTelnetTransport::FilterReceived(size_t n)
+{
+    std::lock_guard lock(Site().StateLock());
+    return m_filter.Filter(m_received.data(), n, *this);
 }
 
 bool CTelnetTransport::Write(const uint8_t* bytes, size_t n)
 {
     if (State() != TransportState::Connected)
         return false;
-    if (Site().Settings().GetInt(Setting::Local) != 0)
+    if (LocalOnly())
         return true;
     if (std::find(bytes, bytes + n, TELNET_IAC) == bytes + n)
         return m_channel.SendBytes(bytes, n);
@@ -112,6 +120,12 @@ bool CTelnetTransport::Write(const uint8_t* bytes, size_t n)
             return false;
     }
     return true;
+}
+
+bool CTelnetTransport::LocalOnly()
+{
+    std::lock_guard lock(Site().StateLock());
+    return Site().Settings().GetInt(Setting::Local) != 0;
 }
 
 bool CTelnetTransport::ApplySettings(const CSettings&)

@@ -41,6 +41,8 @@ private:
     // One block from the host through the filter into the ring: the count received, 0 when
     // the connection has ended, or CSocketChannel::kWoken.
     int ReceiveBlock();
+    size_t FilterReceived(size_t n);
+    bool LocalOnly();
     // Protocol bytes of the client (answers, the proxy request), sent as they are.
     bool SendRaw(std::string_view bytes);
 

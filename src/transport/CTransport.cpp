@@ -1,5 +1,6 @@
 #include "transport/CTransport.h"
 
+#include "platform/CStateLock.h"
 #include "platform/CUiDispatcher.h"
 #include "settings/CSettings.h"
 #include "terminal/CVT420Terminal.h"
@@ -74,7 +75,7 @@ bool CTransport::Send(const uint8_t* bytes, size_t n)
 {
     if (const ITransfer* transfer = m_site.Transfer(); transfer && !transfer->Finished())
         return true;
-    if (m_site.Settings().GetInt(Setting::LocalEcho) != 0)
+    if (LocalEcho())
         InjectLocal(bytes, n);
     if (!Write(bytes, n)) {
         Stop();
@@ -83,6 +84,12 @@ bool CTransport::Send(const uint8_t* bytes, size_t n)
     if (IMacroRecorder* recorder = m_site.Recorder())
         recorder->Record(bytes, n);
     return true;
+}
+
+bool CTransport::LocalEcho()
+{
+    std::lock_guard lock(m_site.StateLock());
+    return m_site.Settings().GetInt(Setting::LocalEcho) != 0;
 }
 
 void CTransport::InjectLocal(const uint8_t* bytes, size_t n)
@@ -150,7 +157,14 @@ void CTransport::Run()
 {
     m_ioThread = std::this_thread::get_id();
     Startup();
-    if (!Open(m_site.Settings())) {
+    // Open works on a copy: name look-up and connecting take long, and the UI thread may
+    // change the settings meanwhile.
+    CSettings settings;
+    {
+        std::lock_guard lock(m_site.StateLock());
+        settings.CopyFrom(m_site.Settings());
+    }
+    if (!Open(settings)) {
         if (State() != TransportState::Closing)
             m_site.ShowMessage(kCannotConnect);
         Finish();
@@ -195,8 +209,10 @@ bool CTransport::PassHoldGate()
 
 void CTransport::DeliverChunk(size_t n)
 {
-    if (ITransfer* transfer = m_site.Transfer(); transfer && !transfer->Finished())
+    if (ITransfer* transfer = m_site.Transfer(); transfer && !transfer->Finished()) {
         transfer->Receive(m_drain.data(), n);
-    else
-        m_terminal.Receive(m_drain.data(), n);
+        return;
+    }
+    std::lock_guard lock(m_site.StateLock());
+    m_terminal.Receive(m_drain.data(), n);
 }

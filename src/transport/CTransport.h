@@ -8,6 +8,9 @@
 // Threads: the owner (the UI thread) creates, starts, stops and deletes the transport; the
 // I/O thread runs Startup, Open, ReceiveStep, the delivery and Close; Send, Write and
 // InjectLocal are called from any thread (the terminal's replies come on the I/O thread).
+// The terminal and the settings belong to the session's state lock: the I/O thread holds
+// it for each chunk it delivers to the terminal, Open gets a copy of the settings, and a
+// kind of connection that reads or follows the live settings takes the lock for that.
 // The I/O thread ends when ReceiveStep reports the end or Stop was called; Stop makes it end
 // by Abort, which every blocking Open and ReceiveStep must honour, and by the stop event,
 // which also ends the wait at the hold gate.
@@ -126,6 +129,7 @@ protected:
 
 private:
     bool IsSettled() const;
+    bool LocalEcho();
     void Run();
     void Deliver();
     bool PassHoldGate();

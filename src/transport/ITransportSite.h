@@ -8,6 +8,7 @@
 #include <string_view>
 
 class CSettings;
+class CStateLock;
 class CUiDispatcher;
 
 // A running file transfer. Called on the connection's I/O thread.
@@ -35,8 +36,11 @@ public:
     virtual ~ITransportSite() = default;
 
     // Read, and written plainly (without change notification) by transports that follow the
-    // host, from any of the connection's threads.
+    // host; with StateLock held whenever the connection runs.
     virtual CSettings& Settings() = 0;
+    // The lock of the session's terminal and settings, which the connection holds while it
+    // delivers a block to the terminal and while it reads or writes the settings.
+    virtual CStateLock& StateLock() = 0;
     // The running transfer, if any; received bytes go to it instead of the terminal while it
     // has not finished, and bytes sent meanwhile are dropped.
     virtual ITransfer* Transfer() = 0;

@@ -409,13 +409,17 @@ void CMainFrame::UpdateStatusPanes()
 {
     CVT420Doc* doc = ActiveDoc();
     CVT420View* view = ActiveView();
-    m_panes[PANE_POSITION]->setText(doc ? QStringLiteral("%1:%2")
-                                              .arg(doc->Terminal().CursorColumn() + 1)
-                                              .arg(doc->Terminal().CursorRow() + 1)
-                                        : QString());
+    QString position;
+    bool printing = false;
+    if (doc) {
+        const std::lock_guard lock(doc->StateLock());
+        const CVT420Terminal& terminal = doc->Terminal();
+        position = QStringLiteral("%1:%2").arg(terminal.CursorColumn() + 1).arg(terminal.CursorRow() + 1);
+        printing = terminal.PrintMode() == CVT420Terminal::PRINT_AUTO;
+    }
+    m_panes[PANE_POSITION]->setText(position);
     m_panes[PANE_CAPS]->setEnabled(view && view->CapsLock());
     m_panes[PANE_NUM]->setEnabled(view && view->NumLock());
-    const bool printing = doc && doc->Terminal().PrintMode() == CVT420Terminal::PRINT_AUTO;
     m_panes[PANE_PRINTING]->setText(printing ? QStringLiteral("Printing") : QString());
 }
 
@@ -566,7 +570,7 @@ void CMainFrame::OnSettings()
         return;
     }
     CSettings edited;
-    edited.CopyFrom(doc->Settings());
+    doc->CopySettingsTo(edited);
     CKeyMap keyMap = doc->KeyMap();
     if (!m_shell.ShowSettingsSheet(edited, keyMap))
         return;
@@ -610,16 +614,14 @@ void CMainFrame::OnHistory()
 {
     CVT420Doc* doc = ActiveDoc();
     CSettings edited;
-    edited.CopyFrom(doc->Settings());
+    doc->CopySettingsTo(edited);
     edited.SetInt(Setting::History, HistoryOn() ? 0 : 1);
     doc->ApplySettingsFrom(edited);
 }
 
 void CMainFrame::OnClearHistory()
 {
-    CVT420Doc* doc = ActiveDoc();
-    doc->Terminal().Screen().ClearHistory();
-    doc->HistoryChanged();
+    ActiveDoc()->ClearHistory();
 }
 
 void CMainFrame::OnCascade()
@@ -679,7 +681,10 @@ void CMainFrame::SendChatLine(const QString& text)
     std::string bytes;
     for (const QChar c : text)
         bytes += ToAnsi(c.unicode());
-    bytes += doc->Settings().GetInt(Setting::NewLine) == 1 ? "\r\n" : "\r";
+    {
+        const std::lock_guard lock(doc->StateLock());
+        bytes += doc->Settings().GetInt(Setting::NewLine) == 1 ? "\r\n" : "\r";
+    }
     doc->Send(bytes);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/CQtUserPrompt.h"
 
+#include "platform/CStateLock.h"
 #include "platform/CUiDispatcher.h"
 #include "ui/CChangePasswordDialog.h"
 #include "ui/CInputBoxDialog.h"
@@ -93,6 +94,7 @@ std::optional<std::string> Accepted(QDialog& dialog, const std::function<std::st
 
 template <typename Show> auto CQtUserPrompt::OnUiThread(Show show)
 {
+    CStateLock::RefuseIfHeld("a dialog");
     decltype(show()) result{};
     m_ui.Call([&] { result = show(); });
     return result;

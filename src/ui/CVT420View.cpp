@@ -70,6 +70,7 @@ CVT420View::CVT420View(CVT420Doc& doc, IUserPrompt& prompt, QWidget* parent)
 
     m_blinkTimer.setInterval(kBlinkInterval);
     connect(&m_blinkTimer, &QTimer::timeout, this, [this] {
+        const std::lock_guard lock(m_doc.StateLock());
         if (Value(Setting::BlinkText) != 1)
             return;
         m_blinkOn = !m_blinkOn;
@@ -105,6 +106,7 @@ QString CVT420View::WindowTitle() const
 
 int CVT420View::Value(int number) const
 {
+    const std::lock_guard lock(m_doc.StateLock());
     return m_doc.Settings().GetInt(number);
 }
 
@@ -115,11 +117,13 @@ int CVT420View::Columns() const
 
 int CVT420View::ScreenLines() const
 {
+    const std::lock_guard lock(m_doc.StateLock());
     return m_doc.Terminal().Screen().Lines() + (Value(Setting::StatusLine) == 1 ? 1 : 0);
 }
 
 int CVT420View::LineCount() const
 {
+    const std::lock_guard lock(m_doc.StateLock());
     return m_doc.Terminal().Screen().HistoryCount() + ScreenLines();
 }
 
@@ -151,6 +155,7 @@ QSize CVT420View::sizeHint() const
 
 void CVT420View::FitFontToWindow()
 {
+    const std::lock_guard lock(m_doc.StateLock());
     CSettings& settings = m_doc.Settings();
     if (Value(Setting::FitFont) == 1 && isVisible())
         settings.SetInt(CViewFonts::SizeSetting(settings),
@@ -159,7 +164,10 @@ void CVT420View::FitFontToWindow()
 
 void CVT420View::ApplyFonts()
 {
-    m_fonts.Choose(m_doc.Settings());
+    {
+        const std::lock_guard lock(m_doc.StateLock());
+        m_fonts.Choose(m_doc.Settings());
+    }
     m_lineImage = QImage(CScreenBuffer::kWidth * m_fonts.CellWidth(), m_fonts.CellHeight(), QImage::Format_RGB32);
     Layout();
     viewport()->update();
@@ -172,6 +180,7 @@ void CVT420View::Layout()
     if (m_inLayout)
         return;
     m_inLayout = true;
+    const std::lock_guard lock(m_doc.StateLock());
     const int history = m_doc.Terminal().Screen().HistoryCount();
     setVerticalScrollBarPolicy(history > 0 || VisibleRows() < ScreenLines() ? Qt::ScrollBarAlwaysOn
                                                                              : Qt::ScrollBarAlwaysOff);
@@ -218,6 +227,7 @@ void CVT420View::HistoryChanged()
 
 void CVT420View::RepaintRows(int first, int last)
 {
+    const std::lock_guard lock(m_doc.StateLock());
     const int history = m_doc.Terminal().Screen().HistoryCount();
     InvalidateLines(history + first, history + last);
 }
@@ -227,6 +237,7 @@ void CVT420View::RepaintRows(int first, int last)
 void CVT420View::UpdateCursor()
 {
     InvalidateCaret();
+    const std::lock_guard lock(m_doc.StateLock());
     const CVT420Terminal& terminal = m_doc.Terminal();
     const int history = terminal.Screen().HistoryCount();
     const int line = history + terminal.CursorRow();
@@ -251,8 +262,10 @@ void CVT420View::SettingsChanged(uint32_t changeFlags)
     }
     if (changeFlags & CHANGE_LAYOUT)
         Layout();
-    if (changeFlags & CHANGE_KEYPAD)
+    if (changeFlags & CHANGE_KEYPAD) {
+        const std::lock_guard lock(m_doc.StateLock());
         m_keyboard.SynchroniseNumLock();
+    }
     if (changeFlags & CHANGE_CARET)
         RestartCaretTimer();
     viewport()->update();
@@ -278,19 +291,21 @@ void CVT420View::TitleChanged()
 
 void CVT420View::paintEvent(QPaintEvent* event)
 {
-    QPainter painter(viewport());
-    const CLinePainter lines(m_doc.Settings(), m_fonts, m_doc.Terminal().SoftFont(), m_blinkOn);
     const QRect area = event->rect();
     const int height = m_fonts.CellHeight();
     const int first = FirstVisibleLine();
-    const int top = first + area.top() / height;
-    const int bottom = std::min(first + area.bottom() / height, LineCount() - 1);
-    for (int line = top; line <= bottom; ++line)
-        PaintLine(painter, lines, line, (line - first) * height);
+    CopyFrame(first + area.top() / height, first + area.bottom() / height);
+    QPainter painter(viewport());
+    const CLinePainter lines(m_frame.settings, m_fonts, m_frame.softFont, m_blinkOn);
+    for (size_t i = 0; i < m_frame.lines.size(); ++i) {
+        const int line = m_frame.firstLine + static_cast<int>(i);
+        PaintLine(painter, lines, m_frame.lines[i], line, (line - first) * height);
+    }
 
     // Beyond the last line and the last column.
-    const int usedHeight = std::clamp((LineCount() - first) * height, 0, viewport()->height());
-    const int usedWidth = std::max(0, (Columns() - FirstVisibleColumn()) * m_fonts.CellWidth());
+    const int columns = std::clamp(m_frame.settings.GetInt(Setting::Columns), 1, CScreenBuffer::kWidth);
+    const int usedHeight = std::clamp((m_frame.lineCount - first) * height, 0, viewport()->height());
+    const int usedWidth = std::max(0, (columns - FirstVisibleColumn()) * m_fonts.CellWidth());
     painter.fillRect(QRect(0, usedHeight, viewport()->width(), viewport()->height() - usedHeight) & area,
                      lines.ScreenBackground());
     painter.fillRect(QRect(usedWidth, 0, viewport()->width() - usedWidth, usedHeight) & area,
@@ -298,17 +313,42 @@ void CVT420View::paintEvent(QPaintEvent* event)
     PaintCaret(painter);
 }
 
+// Copies what the frame paints, so that painting runs with the state lock released.
+void CVT420View::CopyFrame(int first, int last)
+{
+    const std::lock_guard lock(m_doc.StateLock());
+    const CScreenBuffer& screen = m_doc.Terminal().Screen();
+    m_frame.settings.CopyFrom(m_doc.Settings());
+    m_frame.softFont = m_doc.Terminal().SoftFont();
+    m_frame.lineCount = LineCount();
+    m_frame.firstLine = std::max(first, 0);
+    const int count = std::max(0, std::min(last, m_frame.lineCount - 1) - m_frame.firstLine + 1);
+    m_frame.lines.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const CScreenBuffer::Row row = screen.Line(m_frame.firstLine + i);
+        FrameLine& copy = m_frame.lines[static_cast<size_t>(i)];
+        copy.lineAttribute = row ? row.lineAttribute : uint16_t{LINE_SINGLE};
+        if (row) {
+            std::copy_n(row.chars, CScreenBuffer::kWidth, copy.chars.begin());
+            std::copy_n(row.attrs, CScreenBuffer::kWidth, copy.attrs.begin());
+        } else {
+            copy.chars.fill(' ');
+            copy.attrs.fill(ATTR_DEFAULT);
+        }
+    }
+    m_frame.caret = m_caretOn ? CaretRect() : QRect();
+}
+
 // A line of double width or height goes through the off-screen line image, which the window
 // shows stretched.
-void CVT420View::PaintLine(QPainter& painter, const CLinePainter& lines, int line, int y)
+void CVT420View::PaintLine(QPainter& painter, const CLinePainter& lines, const FrameLine& line, int globalLine,
+                           int y)
 {
-    const CScreenBuffer::Row row = m_doc.Terminal().Screen().Line(line);
-    if (!row)
-        return;
-    const int columns = Columns();
+    const CScreenBuffer::Row row{line.lineAttribute, line.chars.data(), line.attrs.data()};
+    const int columns = std::clamp(m_frame.settings.GetInt(Setting::Columns), 1, CScreenBuffer::kWidth);
     const int cellWidth = m_fonts.CellWidth();
     const int x = -FirstVisibleColumn() * cellWidth;
-    const std::pair<int, int> selected = m_selection.ColumnsOn(line, columns);
+    const std::pair<int, int> selected = m_selection.ColumnsOn(globalLine, columns);
     if (row.lineAttribute == LINE_SINGLE) {
         lines.Paint(painter, x, y, row, columns, selected);
         return;
@@ -324,6 +364,7 @@ void CVT420View::PaintLine(QPainter& painter, const CLinePainter& lines, int lin
 
 QRect CVT420View::CaretRect() const
 {
+    const std::lock_guard lock(m_doc.StateLock());
     if (!hasFocus() || Value(Setting::CursorVisible) != 1)
         return {};
     const CVT420Terminal& terminal = m_doc.Terminal();
@@ -341,7 +382,7 @@ QRect CVT420View::CaretRect() const
 // The caret inverts the cells under it.
 void CVT420View::PaintCaret(QPainter& painter)
 {
-    m_paintedCaret = m_caretOn ? CaretRect() : QRect();
+    m_paintedCaret = m_frame.caret;
     if (m_paintedCaret.isEmpty())
         return;
     painter.setCompositionMode(QPainter::CompositionMode_Difference);
@@ -413,6 +454,7 @@ void CVT420View::keyPressEvent(QKeyEvent* event)
     const VirtualKeyPress key = VirtualKeyOf(event->key(), keypad);
     TrackLockStates(*event, key, keypad);
     const uint8_t modifiers = KeyModifiersOf(event->modifiers(), m_capsLock);
+    const std::lock_guard lock(m_doc.StateLock());
     for (int i = 0; i < std::max(event->count(), 1); ++i)
         m_keyboard.KeyDown(key.virtualKey, key.flags, modifiers);
     // Alt with a key types no character (AltGr arrives as Ctrl and Alt, or without either).
@@ -442,20 +484,26 @@ void CVT420View::Send(std::string_view bytes)
     m_doc.Send(bytes);
 }
 
+// A key's command or script runs after the key, once the encoder has released the state
+// lock: either may show a dialog.
 void CVT420View::RunMenuCommand(std::string_view path)
 {
-    if (m_menuCommand)
-        m_menuCommand(path);
+    QMetaObject::invokeMethod(this, [this, path = std::string(path)] {
+        if (m_menuCommand)
+            m_menuCommand(path);
+    }, Qt::QueuedConnection);
 }
 
 void CVT420View::RunScript(std::string_view text)
 {
-    m_doc.StartScript(text, false, false);
+    QMetaObject::invokeMethod(this, [this, text = std::string(text)] { m_doc.StartScript(text, false, false); },
+                              Qt::QueuedConnection);
 }
 
 void CVT420View::RunScriptFile(std::string_view path)
 {
-    m_doc.StartScript(path, true, false);
+    QMetaObject::invokeMethod(this, [this, path = std::string(path)] { m_doc.StartScript(path, true, false); },
+                              Qt::QueuedConnection);
 }
 
 void CVT420View::Beep()
@@ -475,6 +523,7 @@ void CVT420View::WarningBell()
 CellPos CVT420View::CellAt(QPointF position) const
 {
     const int line = FirstVisibleLine() + static_cast<int>(std::floor(position.y() / m_fonts.CellHeight()));
+    const std::lock_guard lock(m_doc.StateLock());
     const bool wide = line >= 0 && line < LineCount() && m_doc.Terminal().Screen().LineAttribute(line) != LINE_SINGLE;
     const qreal x = position.x() + FirstVisibleColumn() * m_fonts.CellWidth();
     return {line, static_cast<int>(std::floor(x / (m_fonts.CellWidth() * (wide ? 2 : 1))))};
@@ -489,6 +538,7 @@ bool CVT420View::ReportsMouse() const
 // Reported only on the page: not on history lines, the status line or beyond the columns.
 void CVT420View::ReportMouse(MouseAction action, CellPos cell, Qt::MouseButtons held)
 {
+    const std::lock_guard lock(m_doc.StateLock());
     const CScreenBuffer& screen = m_doc.Terminal().Screen();
     const int row = cell.line - screen.HistoryCount();
     if (row < 0 || row >= screen.Lines() || cell.column < 0 || cell.column >= Columns())
@@ -585,13 +635,18 @@ void CVT420View::SelectAll()
     ChangeSelection([&] { m_selection.Select({0, 0}, {LineCount() - 1, Columns() - 1}); });
 }
 
+std::u16string CVT420View::SelectedText() const
+{
+    const std::lock_guard lock(m_doc.StateLock());
+    return m_selection.Text(m_doc.Terminal().Screen(), Columns(), Value(Setting::CopySpace) != 0);
+}
+
 void CVT420View::Copy()
 {
     if (m_selection.Empty())
         return;
     try {
-        const QString text = QString::fromStdU16String(
-            m_selection.Text(m_doc.Terminal().Screen(), Columns(), Value(Setting::CopySpace) != 0));
+        const QString text = QString::fromStdU16String(SelectedText());
         QClipboard* clipboard = QGuiApplication::clipboard();
         clipboard->setText(text);
         if (clipboard->text() != text)
@@ -614,6 +669,7 @@ void CVT420View::Paste()
         return;
     const bool keepLineFeeds = Value(Setting::NewLine) == 1;
     std::string bytes;
+    const std::lock_guard lock(m_doc.StateLock());
     for (const QChar c : data->text()) {
         uint8_t mapped[2];
         const int count = m_doc.Terminal().Charsets().ReverseMap(c.unicode(), mapped);
@@ -655,6 +711,7 @@ void CVT420View::FindNext()
 // Only the first line searched is limited by the start.
 std::optional<CellPos> CVT420View::Search(const std::u16string& pattern) const
 {
+    const std::lock_guard lock(m_doc.StateLock());
     const CScreenBuffer& screen = m_doc.Terminal().Screen();
     const auto* chars = reinterpret_cast<const uint16_t*>(pattern.data());
     const int length = static_cast<int>(pattern.size());
@@ -683,11 +740,14 @@ std::optional<CellPos> CVT420View::Search(const std::u16string& pattern) const
 
 void CVT420View::ChangeFontSize(int step)
 {
-    CSettings& settings = m_doc.Settings();
-    const int number = CViewFonts::SizeSetting(settings);
-    const int size = settings.GetInt(number) + step;
-    if (size < CViewFonts::kSmallestSize || size > CViewFonts::kLargestSize)
-        return;
-    settings.SetInt(number, size);
+    {
+        const std::lock_guard lock(m_doc.StateLock());
+        CSettings& settings = m_doc.Settings();
+        const int number = CViewFonts::SizeSetting(settings);
+        const int size = settings.GetInt(number) + step;
+        if (size < CViewFonts::kSmallestSize || size > CViewFonts::kLargestSize)
+            return;
+        settings.SetInt(number, size);
+    }
     ApplyFonts();
 }

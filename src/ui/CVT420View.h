@@ -4,11 +4,18 @@
 // scrolls, selects, copies, pastes and finds text, reports mouse actions to the host when
 // "MouseSupport" is on, passes keys to the keyboard encoder and keeps the window title.
 //
-// The view runs on the UI thread. The document's notifications arrive there synchronously
-// (the I/O thread waits meanwhile); they only invalidate rows and move the caret, painting
-// happens later and reads the buffer as it is then.
+// The view runs on the UI thread. The document's notifications arrive there posted (the I/O
+// thread goes on reading); they only invalidate rows and move the caret. The terminal and
+// the settings belong to the session's state lock, which the view holds whenever it reads
+// them: for each question it asks, and while it copies what a frame paints. It paints the
+// copy with the lock released, so that painting never holds the connection back, and it
+// never runs a dialog or a command with the lock held (a key's menu command or script runs
+// after the key).
 
 #include "session/IDocView.h"
+#include "settings/CSettings.h"
+#include "terminal/CScreenBuffer.h"
+#include "terminal/CSoftFont.h"
 #include "terminal/CKeyboard.h"
 #include "terminal/IKeyboardHost.h"
 #include "ui/CSelection.h"
@@ -20,10 +27,12 @@
 #include <QImage>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CVT420Doc;
 class CLinePainter;
@@ -128,7 +137,23 @@ private:
     void InvalidateCaret();
     void RestartCaretTimer();
 
-    void PaintLine(QPainter& painter, const CLinePainter& lines, int line, int y);
+    // What one frame paints, copied from the session with its state lock held.
+    struct FrameLine {
+        uint16_t lineAttribute = 0;
+        std::array<uint16_t, CScreenBuffer::kWidth> chars{};
+        std::array<uint16_t, CScreenBuffer::kWidth> attrs{};
+    };
+    struct Frame {
+        CSettings settings;
+        CSoftFont softFont;
+        int firstLine = 0;   // the global line number of lines[0]
+        int lineCount = 0;
+        std::vector<FrameLine> lines;
+        QRect caret;
+    };
+    // Copies global lines first..last (those that exist) and the caret into m_frame.
+    void CopyFrame(int first, int last);
+    void PaintLine(QPainter& painter, const CLinePainter& lines, const FrameLine& line, int globalLine, int y);
     void PaintCaret(QPainter& painter);
 
     CellPos CellAt(QPointF position) const;
@@ -139,6 +164,7 @@ private:
     void ChangeSelection(const std::function<void()>& change);
     void AutoScrollStep();
     std::optional<CellPos> Search(const std::u16string& pattern) const;
+    std::u16string SelectedText() const;
 
     void TrackLockStates(const QKeyEvent& event, const VirtualKeyPress& key, bool keypad);
 
@@ -148,6 +174,7 @@ private:
     CViewFonts m_fonts;
     CSelection m_selection;
     QImage m_lineImage;   // one line of 132 cells, for lines of double width or height
+    Frame m_frame;
     QRect m_paintedCaret;
     QTimer m_blinkTimer;
     QTimer m_caretTimer;

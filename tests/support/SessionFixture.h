@@ -161,7 +161,7 @@ struct SessionFixture {
     void Edit(const std::function<void(CSettings&)>& change)
     {
         CSettings edited;
-        edited.CopyFrom(doc.Settings());
+        doc.CopySettingsTo(edited);
         change(edited);
         doc.ApplySettingsFrom(edited);
     }
@@ -188,6 +188,7 @@ struct SessionFixture {
 
     std::string Row(int r)
     {
+        const std::lock_guard lock(doc.StateLock());
         const CScreenBuffer::Row row = doc.Terminal().Screen().ScreenRow(r);
         return TerminalFixture::Utf8(row.chars, doc.Settings().GetInt(Setting::Columns));
     }
