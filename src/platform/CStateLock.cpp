@@ -12,14 +12,28 @@ thread_local int t_held = 0;
 
 void CStateLock::lock()
 {
-    m_mutex.lock();
+    const std::thread::id me = std::this_thread::get_id();
+    if (m_owner.load(std::memory_order_relaxed) != me) {
+        std::unique_lock guard(m_mutex);
+        const uint64_t ticket = m_nextTicket++;
+        m_turn.wait(guard, [this, ticket] { return m_serving == ticket; });
+        m_owner.store(me, std::memory_order_relaxed);
+    }
+    ++m_depth;
     ++t_held;
 }
 
 bool CStateLock::try_lock()
 {
-    if (!m_mutex.try_lock())
-        return false;
+    const std::thread::id me = std::this_thread::get_id();
+    if (m_owner.load(std::memory_order_relaxed) != me) {
+        std::lock_guard guard(m_mutex);
+        if (m_serving != m_nextTicket)
+            return false;
+        ++m_nextTicket;
+        m_owner.store(me, std::memory_order_relaxed);
+    }
+    ++m_depth;
     ++t_held;
     return true;
 }
@@ -27,7 +41,14 @@ bool CStateLock::try_lock()
 void CStateLock::unlock()
 {
     --t_held;
-    m_mutex.unlock();
+    if (--m_depth > 0)
+        return;
+    {
+        std::lock_guard guard(m_mutex);
+        m_owner.store(std::thread::id(), std::memory_order_relaxed);
+        ++m_serving;
+    }
+    m_turn.notify_all();
 }
 
 bool CStateLock::HeldByThisThread()

@@ -58,11 +58,15 @@ void CScriptList::StartScript(std::string_view text, bool isFile, bool startedBy
     script->Start();
 }
 
-// Posted: a script file named by the host is read on the connection's I/O thread, which
-// must not wait for the UI thread.
+// At once on the UI thread; posted from others: a script file named by the host is read on
+// the connection's I/O thread, which must not wait for the UI thread.
 void CScriptList::ReportCannotLoad()
 {
-    m_session->Ui().Post(this, [this] { m_session->Prompt().Message(kCannotLoad, PromptButtons::Ok, PromptAnswer::Ok); });
+    const auto report = [this] { m_session->Prompt().Message(kCannotLoad, PromptButtons::Ok, PromptAnswer::Ok); };
+    if (m_session->Ui().OnUiThread())
+        report();
+    else
+        m_session->Ui().Post(this, report);
 }
 
 void CScriptList::Received(const uint8_t* bytes, size_t n)

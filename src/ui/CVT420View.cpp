@@ -29,6 +29,8 @@ namespace {
 constexpr int kBlinkInterval = 500;
 constexpr int kCaretBlinkInterval = 250;
 constexpr int kAutoScrollInterval = 100;
+// How soon a view tries again what it could not do while the connection held the state lock.
+constexpr int kBusyRetryInterval = 15;
 constexpr int kUnderlineCaretHeight = 2;
 
 // The part of the off-screen line that a line attribute shows over the whole line, as
@@ -70,8 +72,8 @@ CVT420View::CVT420View(CVT420Doc& doc, IUserPrompt& prompt, QWidget* parent)
 
     m_blinkTimer.setInterval(kBlinkInterval);
     connect(&m_blinkTimer, &QTimer::timeout, this, [this] {
-        const std::lock_guard lock(m_doc.StateLock());
-        if (Value(Setting::BlinkText) != 1)
+        const std::unique_lock lock(m_doc.StateLock(), std::try_to_lock);
+        if (!lock.owns_lock() || Value(Setting::BlinkText) != 1)
             return;
         m_blinkOn = !m_blinkOn;
         if (m_doc.Terminal().Screen().BlinkPresent(FirstVisibleLine(), VisibleRows() + 1))
@@ -83,6 +85,9 @@ CVT420View::CVT420View(CVT420Doc& doc, IUserPrompt& prompt, QWidget* parent)
         m_caretOn = !m_caretOn;
         InvalidateCaret();
     });
+    m_retryTimer.setInterval(kBusyRetryInterval);
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this, &CVT420View::RunRetries);
     m_autoScrollTimer.setInterval(kAutoScrollInterval);
     connect(&m_autoScrollTimer, &QTimer::timeout, this, &CVT420View::AutoScrollStep);
 
@@ -219,15 +224,58 @@ void CVT420View::InvalidateLines(int first, int last)
 // ---------------------------------------------------------------------------------------
 // Notifications
 
+// The window's size changed: the font follows ("FitFont") and the layout with it.
+void CVT420View::RefitFonts()
+{
+    const std::unique_lock lock(m_doc.StateLock(), std::try_to_lock);
+    if (!lock.owns_lock()) {
+        RetryLater(RETRY_FONTS);
+        return;
+    }
+    FitFontToWindow();
+    ApplyFonts();
+}
+
+void CVT420View::RetryLater(unsigned what)
+{
+    m_retries |= what;
+    if (!m_retryTimer.isActive())
+        m_retryTimer.start();
+}
+
+void CVT420View::RunRetries()
+{
+    const unsigned retries = std::exchange(m_retries, 0u);
+    if (retries & RETRY_FONTS)
+        RefitFonts();
+    if (retries & RETRY_SETTINGS)
+        SettingsChanged(std::exchange(m_retrySettings, 0u));
+    if (retries & RETRY_LAYOUT)
+        HistoryChanged();
+    if (retries & RETRY_CURSOR)
+        UpdateCursor();
+    if (retries & RETRY_PAINT)
+        viewport()->update();
+}
+
 void CVT420View::HistoryChanged()
 {
+    const std::unique_lock lock(m_doc.StateLock(), std::try_to_lock);
+    if (!lock.owns_lock()) {
+        RetryLater(RETRY_LAYOUT);
+        return;
+    }
     Layout();
     viewport()->update();
 }
 
 void CVT420View::RepaintRows(int first, int last)
 {
-    const std::lock_guard lock(m_doc.StateLock());
+    const std::unique_lock lock(m_doc.StateLock(), std::try_to_lock);
+    if (!lock.owns_lock()) {
+        RetryLater(RETRY_PAINT);
+        return;
+    }
     const int history = m_doc.Terminal().Screen().HistoryCount();
     InvalidateLines(history + first, history + last);
 }
@@ -236,8 +284,12 @@ void CVT420View::RepaintRows(int first, int last)
 // when history is shown above the screen, to the screen's first row.
 void CVT420View::UpdateCursor()
 {
+    const std::unique_lock lock(m_doc.StateLock(), std::try_to_lock);
+    if (!lock.owns_lock()) {
+        RetryLater(RETRY_CURSOR);
+        return;
+    }
     InvalidateCaret();
-    const std::lock_guard lock(m_doc.StateLock());
     const CVT420Terminal& terminal = m_doc.Terminal();
     const int history = terminal.Screen().HistoryCount();
     const int line = history + terminal.CursorRow();
@@ -256,6 +308,12 @@ void CVT420View::UpdateCursor()
 
 void CVT420View::SettingsChanged(uint32_t changeFlags)
 {
+    const std::unique_lock lock(m_doc.StateLock(), std::try_to_lock);
+    if (!lock.owns_lock()) {
+        m_retrySettings |= changeFlags;
+        RetryLater(RETRY_SETTINGS);
+        return;
+    }
     if (changeFlags & (CHANGE_FONTS | CHANGE_GEOMETRY)) {
         FitFontToWindow();
         ApplyFonts();
@@ -294,9 +352,17 @@ void CVT420View::paintEvent(QPaintEvent* event)
     const QRect area = event->rect();
     const int height = m_fonts.CellHeight();
     const int first = FirstVisibleLine();
-    CopyFrame(first + area.top() / height, first + area.bottom() / height);
+    bool copied = false;
+    if (const std::unique_lock lock(m_doc.StateLock(), std::try_to_lock); lock.owns_lock()) {
+        CopyFrame(first + area.top() / height, first + area.bottom() / height);
+        copied = true;
+    } else {
+        RetryLater(RETRY_PAINT);
+    }
     QPainter painter(viewport());
     const CLinePainter lines(m_frame.settings, m_fonts, m_frame.softFont, m_blinkOn);
+    if (!copied)
+        painter.fillRect(area, lines.ScreenBackground());
     for (size_t i = 0; i < m_frame.lines.size(); ++i) {
         const int line = m_frame.firstLine + static_cast<int>(i);
         PaintLine(painter, lines, m_frame.lines[i], line, (line - first) * height);
@@ -364,7 +430,9 @@ void CVT420View::PaintLine(QPainter& painter, const CLinePainter& lines, const F
 
 QRect CVT420View::CaretRect() const
 {
-    const std::lock_guard lock(m_doc.StateLock());
+    const std::unique_lock lock(m_doc.StateLock(), std::try_to_lock);
+    if (!lock.owns_lock())
+        return m_paintedCaret;
     if (!hasFocus() || Value(Setting::CursorVisible) != 1)
         return {};
     const CVT420Terminal& terminal = m_doc.Terminal();
@@ -409,8 +477,7 @@ void CVT420View::RestartCaretTimer()
 void CVT420View::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    FitFontToWindow();
-    ApplyFonts();
+    RefitFonts();
 }
 
 void CVT420View::scrollContentsBy(int, int)

@@ -10,7 +10,8 @@
 // them: for each question it asks, and while it copies what a frame paints. It paints the
 // copy with the lock released, so that painting never holds the connection back, and it
 // never runs a dialog or a command with the lock held (a key's menu command or script runs
-// after the key).
+// after the key). Repainting never waits for the lock: while the connection holds it, the
+// view paints what it copied last and repaints, scrolls or lays out a moment later.
 
 #include "session/IDocView.h"
 #include "settings/CSettings.h"
@@ -128,6 +129,7 @@ private:
     int VisibleColumns() const;
     void FitFontToWindow();
     void ApplyFonts();
+    void RefitFonts();
     void Layout();
     void ScrollTo(int line, int column);
     void ScrollIntoView(CellPos cell);
@@ -154,6 +156,10 @@ private:
     // Copies global lines first..last (those that exist) and the caret into m_frame.
     void CopyFrame(int first, int last);
     void PaintLine(QPainter& painter, const CLinePainter& lines, const FrameLine& line, int globalLine, int y);
+    // What a notification or a paint left to do because the connection held the state lock.
+    enum Retry : unsigned { RETRY_FONTS = 1, RETRY_SETTINGS = 2, RETRY_LAYOUT = 4, RETRY_CURSOR = 8, RETRY_PAINT = 16 };
+    void RetryLater(unsigned what);
+    void RunRetries();
     void PaintCaret(QPainter& painter);
 
     CellPos CellAt(QPointF position) const;
@@ -179,6 +185,9 @@ private:
     QTimer m_blinkTimer;
     QTimer m_caretTimer;
     QTimer m_autoScrollTimer;
+    QTimer m_retryTimer;
+    unsigned m_retries = 0;
+    uint32_t m_retrySettings = 0;   // the change flags of a SettingsChanged to retry
     QMenu* m_contextMenu = nullptr;
     std::function<void(std::string_view)> m_menuCommand;
     QString m_findText;

@@ -52,6 +52,8 @@ public:
 
     int Port() const { return m_port; }
     void ReleaseTail() { m_tailReleased = true; }
+    // Sends the stream again and again instead of once; before the first connection.
+    void RepeatForever() { m_repeat = true; }
     // What connection `i` (in the order accepted) has sent back so far.
     std::string Received(size_t i) const
     {
@@ -84,6 +86,8 @@ private:
         size_t sent = 0;
         while (!m_stopping) {
             const size_t released = m_tailReleased ? m_stream.size() : m_streamSize;
+            if (m_repeat && sent == released)
+                sent = 0;
             connection.sentAll = sent == released;
             pollfd p{fd, static_cast<short>(POLLIN | (sent < released ? POLLOUT : 0)), 0};
             if (poll(&p, 1, 50) <= 0)
@@ -109,6 +113,7 @@ private:
     const std::string m_stream;   // the stream and its tail
     const size_t m_streamSize;
     std::atomic<bool> m_tailReleased{false};
+    std::atomic<bool> m_repeat{false};
     int m_listener = -1;
     int m_port = 0;
     std::atomic<bool> m_stopping{false};

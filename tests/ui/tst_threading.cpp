@@ -22,6 +22,7 @@ namespace {
 
 std::string Row(CVT420Doc& doc, int row)
 {
+    const std::lock_guard lock(doc.StateLock());
     const CScreenBuffer::Row cells = doc.Terminal().Screen().ScreenRow(row);
     return std::string(cells.chars, cells.chars + 10);
 }
