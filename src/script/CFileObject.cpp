@@ -217,10 +217,11 @@ std::string CFileObject::Take(size_t count, bool toLineEnd)
     std::string taken;
     while (taken.size() < count && (!m_readAhead.empty() || ReadMore())) {
         const size_t lineEnd = toLineEnd ? m_readAhead.find('\n') : std::string::npos;
-        const size_t n = std::min({count - taken.size(), m_readAhead.size(), lineEnd == std::string::npos ? lineEnd : lineEnd + 1});
+        const size_t throughLineEnd = lineEnd == std::string::npos ? lineEnd : lineEnd + 1;
+        const size_t n = std::min({count - taken.size(), m_readAhead.size(), throughLineEnd});
         taken.append(m_readAhead, 0, n);
         m_readAhead.erase(0, n);
-        if (lineEnd != std::string::npos && n == lineEnd + 1)
+        if (n == throughLineEnd)
             break;
     }
     return taken;

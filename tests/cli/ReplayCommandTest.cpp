@@ -89,7 +89,8 @@ TEST(ReplayCommand, StreamsItsInput)
     const std::string limit = "ulimit -v 131072; ";   // KiB
     if (RunProcess(limit + kCli + " replay -", "").status != 0)
         GTEST_SKIP() << "this build takes more address space than the limit before it reads anything";
-    const ProcessResult r = RunProcess("(" + limit + "{ head -c 268435456 /dev/zero; printf end; } | " + kCli + " replay -)");
+    const std::string input = "{ head -c 268435456 /dev/zero; printf end; }";
+    const ProcessResult r = RunProcess("(" + limit + input + " | " + kCli + " replay -)");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.out, "\"screen\":[\"end\",")) << r.out.substr(0, 200);
 }

@@ -116,7 +116,8 @@ TEST(RunScriptCommand, FilesThatBlockOrRunOutEndTheRunCleanly)
         const std::string script = folder / "run.bts";
         std::ofstream(script) << c.script;
         // `timeout` only keeps a hang from stopping the test run.
-        const ProcessResult r = RunProcess(c.shell + "timeout -s KILL 120 " + kCli + " run --local --timeout 1 --script " + script);
+        const ProcessResult r =
+            RunProcess(c.shell + "timeout -s KILL 60 " + kCli + " run --local --timeout 1 --script " + script);
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_TRUE(Contains(r.err, c.errPart)) << r.err;
     }

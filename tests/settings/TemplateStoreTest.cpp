@@ -188,7 +188,8 @@ TEST(TemplateStore, ATemplateThatIsNoRegularFileIsLeftAlone)
     CKeyMap keys;
     EXPECT_EQ(t.store.Load("pipe", settings, keys), LoadResult::WrongKind);
     EXPECT_FALSE(t.store.SaveWithMessages("pipe", settings, keys, t.prompt));
-    EXPECT_EQ(t.prompt.Shown(), (std::vector<std::string>{"message: Cannot save to this template. Check template name."}));
+    EXPECT_EQ(t.prompt.Shown(),
+              (std::vector<std::string>{"message: Cannot save to this template. Check template name."}));
     EXPECT_TRUE(std::filesystem::is_fifo(t.folder / "pipe.ZRN"));
 }
 
