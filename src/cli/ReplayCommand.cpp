@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,16 +25,27 @@ int Fail(const std::string& message)
     return CommandFailure("replay", message);
 }
 
-bool ReadAll(const std::string& path, std::string& bytes)
+// Reads the next block of the input: `size` bytes, fewer only at its end.
+void ReadBlock(std::istream& in, size_t size, std::string& block)
 {
-    if (path == "-") {
-        bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        return !std::cin.bad();
+    static constexpr size_t kPiece = 65536;
+    block.clear();
+    char piece[kPiece];
+    while (block.size() < size) {
+        in.read(piece, static_cast<std::streamsize>(std::min(kPiece, size - block.size())));
+        if (in.gcount() == 0)
+            return;
+        block.append(piece, static_cast<size_t>(in.gcount()));
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Feeds the input to the terminal in blocks of `chunk` bytes as it is read, so that an input
+// of any length takes no more memory than one block; false when the input could not be read.
+bool Feed(std::istream& in, size_t chunk, CVT420Terminal& terminal)
+{
+    std::string block;
+    for (ReadBlock(in, chunk, block); !block.empty(); ReadBlock(in, chunk, block))
+        terminal.Receive(reinterpret_cast<const uint8_t*>(block.data()), block.size());
     return !in.bad();
 }
 
@@ -67,16 +77,19 @@ int RunReplayCommand(int argc, char** argv)
         }
     }
 
-    std::string input;
-    if (!ReadAll(path, input))
-        return Fail("cannot read \"" + path + "\"");
+    std::ifstream file;
+    if (path != "-") {
+        file.open(path, std::ios::binary);
+        if (!file)
+            return Fail("cannot read \"" + path + "\"");
+    }
+    std::istream& in = path == "-" ? std::cin : file;
 
     CRecordingHost host;
     CVT420Terminal terminal(settings, host);
     terminal.Reset(false);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(input.data());
-    for (size_t offset = 0; offset < input.size(); offset += chunk)
-        terminal.Receive(bytes + offset, std::min(chunk, input.size() - offset));
+    if (!Feed(in, chunk, terminal))
+        return Fail("cannot read \"" + path + "\"");
 
     CJsonWriter json;
     json.BeginObject();

@@ -116,7 +116,9 @@ int RunSessionCommand(int argc, char** argv)
 
     PrintSettings(settings);
     PrintKeyMap(keyMap);
-    if (!savePath.empty() && !CSessionFile::Save(savePath, settings, keyMap))
-        return Fail(1, savePath + ": cannot write the session file");
+    if (savePath.empty())
+        return 0;
+    if (const FileResult saved = CSessionFile::Save(savePath, settings, keyMap); !saved)
+        return Fail(1, savePath + ": cannot write the session file: " + saved.Describe());
     return 0;
 }

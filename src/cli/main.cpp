@@ -1,11 +1,13 @@
 // brindlark-cli: the headless front end.
 
+#include "cli/CommandFailure.h"
 #include "cli/ReplayCommand.h"
 #include "cli/RunCommand.h"
 #include "cli/SessionCommand.h"
 #include "cli/KeysCommand.h"
 
 #include <cstring>
+#include <exception>
 #include <iostream>
 
 namespace {
@@ -43,13 +45,22 @@ constexpr Command kCommands[] = {
     {"session", RunSessionCommand},
 };
 
+// Exit status when the system refuses what a command needs (descriptors, threads, memory).
+constexpr int kNoResources = 1;
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    for (const Command& command : kCommands)
-        if (argc >= 2 && std::strcmp(argv[1], command.name) == 0)
+    for (const Command& command : kCommands) {
+        if (argc < 2 || std::strcmp(argv[1], command.name) != 0)
+            continue;
+        try {
             return command.run(argc - 2, argv + 2);
+        } catch (const std::exception& error) {
+            return CommandFailure(command.name, error.what(), kNoResources);
+        }
+    }
     std::cerr << kUsage;
     return 2;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <poll.h>
 #include <stdexcept>
+#include <system_error>
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <vector>
@@ -14,7 +15,7 @@ CEvent::CEvent(Mode mode, bool initiallySet)
     : m_fd(eventfd(initiallySet ? 1 : 0, EFD_NONBLOCK | EFD_CLOEXEC)), m_mode(mode)
 {
     if (m_fd < 0)
-        throw std::runtime_error("eventfd failed");
+        throw std::system_error(errno, std::generic_category(), "Cannot create an event");
 }
 
 CEvent::~CEvent()

@@ -14,6 +14,8 @@
 class CEvent {
 public:
     enum class Mode { Manual, Auto };
+    // Throws std::system_error, as a thread that cannot be started does, when the system has
+    // no descriptor for it.
     explicit CEvent(Mode mode, bool initiallySet = false);
     ~CEvent();
     CEvent(const CEvent&) = delete;

@@ -42,6 +42,7 @@ constexpr ErrorMessage kMessages[] = {
     {ScriptError::MenuItemNotFound, "term.DoMenu: menu item not found"},
     {ScriptError::FileNotOpen, "File is not open"},
     {ScriptError::BlockedInCallback, "Cannot wait inside a Wait callback"},
+    {ScriptError::CannotWriteFile, "Cannot write file"},
     {ScriptError::CannotOpenFile, "Cannot open file"},
     {ScriptError::ProtectedFunction, "Protected script function disabled"},
     {ScriptError::InvalidParameters, "Invalid parameter(s)"},

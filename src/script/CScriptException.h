@@ -38,6 +38,7 @@ enum class ScriptError : int {
     MenuItemNotFound = 1083,
     FileNotOpen = 1084,
     BlockedInCallback = 1085,
+    CannotWriteFile = 1086,
     CannotOpenFile = 1090,
     ProtectedFunction = 1091,
     InvalidParameters = 1092,

@@ -1,6 +1,7 @@
 #include "script/CScriptLexer.h"
 
 #include "script/KeyString.h"
+#include "script/ScriptLimits.h"
 
 #include <algorithm>
 #include <iterator>
@@ -83,6 +84,7 @@ void CScriptLexer::Next()
     };
     SkipBlanksAndComments();
     m_token.line = m_line;
+    m_token.invalid = ScriptError::InvalidCharacter;
     if (m_pos >= m_text.size()) {
         m_token.kind = TokenKind::End;
         m_token.text.clear();
@@ -132,7 +134,8 @@ void CScriptLexer::ReadNumber()
 
 // Up to the next quote of the same kind, or the end of the text. Line feeds inside count
 // as lines, so that later errors report the line they are on. A literal whose "\x" is not
-// followed by two hexadecimal digits keeps its undecoded text.
+// followed by two hexadecimal digits keeps its undecoded text. A literal longer than a
+// string may grow by "+" is refused (error 1074) as well.
 void CScriptLexer::ReadString()
 {
     const char quote = m_text[m_pos++];
@@ -142,6 +145,11 @@ void CScriptLexer::ReadString()
     m_pos = std::min(close + 1, m_text.size());
     m_token.kind = TokenKind::String;
     m_token.text = DecodeKeyString(raw).value_or(std::string(raw));
+    if (m_token.text.size() > ScriptLimits::kMaxStringLength) {
+        m_token.kind = TokenKind::Invalid;
+        m_token.invalid = ScriptError::StringTooLong;
+        m_token.text.clear();
+    }
 }
 
 // "$UserID" is the identifier "term.UserID".

@@ -33,7 +33,7 @@ const ScriptToken& CScriptParser::Token() const
 {
     const ScriptToken& token = m_lexer.Token();
     if (token.kind == TokenKind::Invalid)
-        throw CScriptException(ScriptError::InvalidCharacter);
+        throw CScriptException(token.invalid);
     return token;
 }
 

@@ -98,10 +98,7 @@ CScriptValue CSysObject::OpenFile(const CScriptArgs& args)
     const std::string name = args.String(0);
     const std::string mode = args.String(1);
     m_script.CheckProtected("OpenFile");
-    std::FILE* file = std::fopen(name.c_str(), mode.c_str());
-    if (!file)
-        throw CScriptException(ScriptError::CannotOpenFile, name);
-    return CScriptValue(std::make_shared<CFileObject>(file));
+    return CScriptValue(CFileObject::Open(name, mode, m_script.StopEvent()));
 }
 
 CScriptValue CSysObject::System(const CScriptArgs& args)

@@ -15,7 +15,7 @@ inline constexpr int kMaxNesting = 256;
 // reach it. At the limit a run uses well under 1 MiB of stack in an optimised build.
 inline constexpr int kMaxEvaluationDepth = 1024;
 
-// The longest string "+" may build (error 1074).
+// The longest string "+" may build, and the longest string literal (error 1074).
 inline constexpr size_t kMaxStringLength = size_t{1} << 20;
 
 // Bytes held by all variables of a script together (error 1104).

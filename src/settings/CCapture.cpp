@@ -1,9 +1,31 @@
 #include "settings/CCapture.h"
 
 #include "platform/AnsiCodePage.h"
+#include "platform/RegularFile.h"
 #include "settings/CSettings.h"
 #include "settings/UserMessage.h"
 #include "terminal/ControlNames.h"
+
+#include <unistd.h>
+
+namespace {
+
+// A capture file is created as fopen creates one: readable and writable as the umask allows.
+constexpr mode_t kNewFileMode = 0666;
+
+// The capture file, created or emptied; null when there is no regular file to write there.
+std::FILE* CreateCaptureFile(const std::string& path)
+{
+    int fd = -1;
+    if (!CreateRegularFile(path, kNewFileMode, fd))
+        return nullptr;
+    std::FILE* file = ::fdopen(fd, "w");
+    if (!file)
+        ::close(fd);
+    return file;
+}
+
+} // namespace
 
 CCapture::CCapture(const CSettings& settings) : m_settings(settings) {}
 
@@ -11,7 +33,7 @@ CCapture::~CCapture() = default;
 
 CCapture::StartResult CCapture::Start(const std::string& path, IUserPrompt& prompt)
 {
-    std::FILE* file = std::fopen(path.c_str(), "w");
+    std::FILE* file = CreateCaptureFile(path);
     if (!file) {
         ShowMessage(prompt, kCannotCreateMessage);
         return StartResult::CannotCreate;

@@ -31,7 +31,8 @@ public:
     ~CCapture() override;
 
     enum class StartResult { Started, Cancelled, CannotCreate };
-    // Creates (or replaces) the file and captures into it. When it cannot be created the
+    // Creates (or empties) the file and captures into it; a link is followed, and anything
+    // but a regular file (a FIFO, a device) is not opened. When it cannot be created the
     // message is shown and a capture already running goes on into its old file.
     StartResult Start(const std::string& path, IUserPrompt& prompt);
     // Asks for the file with the save dialog first; cancelling does nothing.

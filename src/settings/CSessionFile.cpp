@@ -6,14 +6,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <iterator>
-#include <memory>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -471,47 +464,6 @@ bool ReadReserved(ByteReader& in)
     return reserved.back() == 0 || in.Malformed();
 }
 
-// ---------------------------------------------------------------------------------------
-// Files
-
-struct CloseFile {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, CloseFile>;
-
-bool ReadWholeFile(const std::string& path, std::string& bytes)
-{
-    const FilePtr file(std::fopen(path.c_str(), "rb"));
-    if (!file)
-        return false;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
-        bytes.append(buffer, got);
-    return !std::ferror(file.get());
-}
-
-bool WriteAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0)
-            return false;
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-}
-
-// A replaced file keeps its permissions; a new one is readable by its owner only, since
-// session files hold passwords.
-mode_t ModeFor(const std::string& path)
-{
-    struct stat existing;
-    return ::stat(path.c_str(), &existing) == 0 ? existing.st_mode & 07777 : 0600;
-}
-
 } // namespace
 
 std::string CSessionFile::Write(const CSettings& settings, const CKeyMap& keyMap)
@@ -543,25 +495,20 @@ CSessionFile::LoadResult CSessionFile::Read(std::string_view bytes, CSettings& s
     return LoadResult::Loaded;
 }
 
-bool CSessionFile::Save(const std::string& path, const CSettings& settings, const CKeyMap& keyMap)
+FileResult CSessionFile::Save(const std::string& path, const CSettings& settings, const CKeyMap& keyMap)
 {
-    const std::string bytes = Write(settings, keyMap);
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return false;
-    const bool written = ::fchmod(fd, ModeFor(path)) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (written && closed && std::rename(temporary.c_str(), path.c_str()) == 0)
-        return true;
-    std::remove(temporary.c_str());
-    return false;
+    return ReplaceRegularFile(path, Write(settings, keyMap), kNewFileMode);
 }
 
+// Anything but a regular file of a session file's size is no session file: a device or a
+// FIFO could be read for ever.
 CSessionFile::LoadResult CSessionFile::Load(const std::string& path, CSettings& settings, CKeyMap& keyMap)
 {
     std::string bytes;
-    if (!ReadWholeFile(path, bytes))
+    const FileResult read = ReadRegularFile(path, kMaxFileBytes, bytes);
+    if (read.status == FileStatus::NotRegular || read.status == FileStatus::TooLarge)
+        return LoadResult::WrongKind;
+    if (!read)
         return LoadResult::Unreadable;
     return Read(bytes, settings, keyMap);
 }

@@ -3,6 +3,9 @@
 // scratch copies that replace the session's only when the whole file was read, so a failed
 // load leaves the session exactly as it was.
 
+#include "platform/RegularFile.h"
+
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -24,9 +27,15 @@ public:
     static std::string Write(const CSettings& settings, const CKeyMap& keyMap);
     static LoadResult Read(std::string_view bytes, CSettings& settings, CKeyMap& keyMap);
 
-    // Writes through a temporary file in the same folder and renames it over `path`, so an
-    // existing file is either replaced whole or left untouched.
-    static bool Save(const std::string& path, const CSettings& settings, const CKeyMap& keyMap);
+    // Larger files are not session files: a session file holds a few kilobytes.
+    static constexpr size_t kMaxFileBytes = size_t{4} << 20;
+    // A new session file is readable by its owner only, since session files hold passwords.
+    static constexpr mode_t kNewFileMode = 0600;
+
+    // Replaces the file whole, or leaves it untouched (ReplaceRegularFile: a link is written
+    // through, anything but a regular file is refused).
+    static FileResult Save(const std::string& path, const CSettings& settings, const CKeyMap& keyMap);
+    // A path that names no regular file, or a file above kMaxFileBytes, is WrongKind.
     static LoadResult Load(const std::string& path, CSettings& settings, CKeyMap& keyMap);
 
     // What a failed open of a session file shows: the old-version text for OldVersion,

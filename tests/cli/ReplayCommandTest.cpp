@@ -65,6 +65,9 @@ TEST(ReplayCommand, BadInvocationsFailWithOneLine)
         "--set Columns -",
         "--set TabList[x]=1 -",
         "--set HostScript=1 -",
+        "--set Columns=0 -",
+        "--set Pages=100000 -",
+        "--set TabList[999]=1 -",
         "--chunk 0 -",
         "--bogus -",
         "/nonexistent/file",
@@ -77,6 +80,19 @@ TEST(ReplayCommand, BadInvocationsFailWithOneLine)
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;
     }
     EXPECT_EQ(RunProcess(kCli + " frobnicate").status, 2);
+}
+
+// The input is fed as it is read: an input far larger than the memory the program may take
+// is replayed all the same, with the same screen as a short one.
+TEST(ReplayCommand, StreamsItsInput)
+{
+    const std::string limit = "ulimit -v 131072; ";   // KiB
+    if (RunProcess(limit + kCli + " replay -", "").status != 0)
+        GTEST_SKIP() << "this build takes more address space than the limit before it reads anything";
+    const std::string input = "{ head -c 268435456 /dev/zero; printf end; }";
+    const ProcessResult r = RunProcess("(" + limit + input + " | " + kCli + " replay -)");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "\"screen\":[\"end\",")) << r.out.substr(0, 200);
 }
 
 } // namespace

@@ -58,6 +58,9 @@ TEST(RunCommand, BadInvocationsFailWithOneLine)
         "--local --timeout 0",
         "--local --timeout soon",
         "--local --set NoSuchKey=1",
+        "--local --set Pages=100000",
+        "--session /dev/zero --timeout 1",
+        "--local --session /dev/zero",
         "--local --bogus",
     };
     for (const char* args : cases) {

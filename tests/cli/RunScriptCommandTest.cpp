@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <fstream>
 
+#include <sys/stat.h>
+
 namespace {
 
 const std::string kCli = BRINDLARK_CLI;
@@ -86,6 +88,39 @@ TEST(RunScriptCommand, MissingScriptFileIsABadInvocation)
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(r.out.empty());
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+// A script that waits on a FIFO for ever still ends with the run's time, and one that opens
+// file after file ends with its error, not with the program.
+TEST(RunScriptCommand, FilesThatBlockOrRunOutEndTheRunCleanly)
+{
+    TempFolder folder;
+    const std::string fifo = folder / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::string shell;   // before the command
+        std::string script;
+        int status;
+        std::string errPart;
+    };
+    const Case cases[] = {
+        {"ReadFromAFifoWithoutWriter", "", "f = sys.OpenFile('" + fifo + "', 'r'); f.ReadLine();", 4, ""},
+        {"OpenAFifoWithoutReader", "", "sys.OpenFile('" + fifo + "', 'w');", 4, ""},
+        {"OpenFileAfterFile", "ulimit -n 256; ",
+         "i = 0; while (1) { a[i] = sys.OpenFile('/dev/null', 'r'); i = i + 1; }", 3,
+         "E1090 Cannot open file: \"/dev/null\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string script = folder / "run.bts";
+        std::ofstream(script) << c.script;
+        // `timeout` only keeps a hang from stopping the test run.
+        const ProcessResult r =
+            RunProcess(c.shell + "timeout -s KILL 60 " + kCli + " run --local --timeout 1 --script " + script);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_TRUE(Contains(r.err, c.errPart)) << r.err;
+    }
 }
 
 } // namespace

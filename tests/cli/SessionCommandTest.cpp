@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -124,10 +128,14 @@ TEST(SessionCommand, FailedLoadsPrintTheirMessageAndExitOne)
         std::string path;
         std::string message;
     };
+    const std::string fifo = f.folder / "fifo.ZRN";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const Case cases[] = {
         {old, std::string(CSessionFile::kOldVersionMessage)},
         {junk, "Unexpected file format."},
         {f.folder / "absent.ZRN", "Cannot read the file."},
+        {"/dev/zero", "Unexpected file format."},
+        {fifo, "Unexpected file format."},
     };
     for (const Case& c : cases) {
         const ProcessResult r = f.Run(c.path + " --save " + (f.folder / "never.ZRN"));
@@ -162,6 +170,59 @@ TEST(SessionCommand, BadInvocations)
         EXPECT_EQ(r.status, c.status) << c.args;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << ": " << r.err;
     }
+}
+
+// --set takes only values the terminal can use, and only elements a setting has.
+TEST(SessionCommand, ValuesOutOfRangeAreBadOptions)
+{
+    SessionFiles f;
+    const std::string in = f.Write("in.ZRN", CSettings(), CKeyMap());
+    struct Case {
+        const char* option;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Columns=0", "\"Columns\" must be 80 or 132, got 0"},
+        {"Lines=23", "\"Lines\" must be 24, 25, 36, 48, 72 or 144, got 23"},
+        {"Pages=100000", "\"Pages\" must be 1 to 6, got 100000"},
+        {"Pages=0", "\"Pages\" must be 1 to 6, got 0"},
+        {"TabList[999]=1", "\"TabList[999]\" is out of range: \"TabList\" has elements 0 to 131"},
+        {"ButtonString[32]=x", "\"ButtonString[32]\" is out of range: \"ButtonString\" has elements 0 to 31"},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult r = f.Run(in + " --set '" + c.option + "'");
+        EXPECT_EQ(r.status, 2) << c.option;
+        EXPECT_TRUE(r.out.empty()) << c.option;
+        EXPECT_EQ(r.err, std::string("brindlark-cli session: ") + c.message + "\n");
+    }
+    const ProcessResult inRange = f.Run(in + " --set Columns=132 --set Lines=144 --set Pages=1 --set TabList[131]=1");
+    EXPECT_EQ(inRange.status, 0) << inRange.err;
+}
+
+// Saving writes through a link to the file it names; a FIFO or a device at the path is
+// refused, and stays what it was.
+TEST(SessionCommand, SaveWritesThroughLinksAndRefusesOtherFiles)
+{
+    SessionFiles f;
+    const std::string in = f.Write("in.ZRN", CSettings(), CKeyMap());
+    const std::string link = f.folder / "link.ZRN";
+    ASSERT_EQ(symlink("target.ZRN", link.c_str()), 0);
+    const ProcessResult saved = f.Run(in + " --set Columns=132 --save " + link);
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(Contains(Lines(f.Run(f.folder / "target.ZRN").out), "Columns=132"));
+
+    const std::string fifo = f.folder / "fifo.ZRN";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string device = f.folder / "device.ZRN";
+    ASSERT_EQ(symlink("/dev/null", device.c_str()), 0);
+    for (const std::string& out : {fifo, device, f.folder.Path()}) {
+        const ProcessResult r = f.Run(in + " --save " + out);
+        EXPECT_EQ(r.status, 1) << out;
+        EXPECT_EQ(r.err, "brindlark-cli session: " + out + ": cannot write the session file: not a regular file\n");
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_TRUE(std::filesystem::is_symlink(device));
 }
 
 } // namespace

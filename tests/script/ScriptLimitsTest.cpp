@@ -2,6 +2,7 @@
 // the stack or the memory.
 
 #include "ScriptHarness.h"
+#include "script/ScriptLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,38 @@ TEST(ScriptLimits, Memory)
                         "i = 0; while (i < 200) { t = s + i; t = ''; i = i + 1; } Out(i);")
                   .log,
               "200");
+}
+
+// A string literal is held to the limit of the strings "+" builds, after its control-character
+// names are decoded; the statements before it still run.
+TEST(ScriptLimits, StringLiterals)
+{
+    const size_t limit = ScriptLimits::kMaxStringLength;
+    struct LiteralCase {
+        const char* what;
+        std::string literal;
+        size_t length;   // decoded; 0 when the literal is refused
+    };
+    const LiteralCase cases[] = {
+        {"at the limit", std::string(limit, 'a'), limit},
+        {"one byte over", std::string(limit + 1, 'a'), 0},
+        {"ten megabytes", std::string(10 * limit, 'a'), 0},
+        {"over the limit only before decoding", Repeat("<CR>", static_cast<int>(limit / 2)), limit / 2},
+        {"over the limit after decoding", Repeat("<CR>", static_cast<int>(limit + 1)), 0},
+    };
+    for (const LiteralCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const script_test::Outcome outcome = RunScript("Out(1);\nx = '" + c.literal + "'; Out(x.Length);");
+        if (c.length == 0) {
+            ASSERT_TRUE(outcome.error);
+            EXPECT_EQ(outcome.error->Code(), static_cast<int>(ScriptError::StringTooLong));
+            EXPECT_EQ(outcome.error->Line(), 2);
+            EXPECT_EQ(outcome.log, "1");
+        } else {
+            EXPECT_FALSE(outcome.error);
+            EXPECT_EQ(outcome.log, "1|" + std::to_string(c.length));
+        }
+    }
 }
 
 } // namespace

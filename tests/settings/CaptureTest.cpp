@@ -1,6 +1,7 @@
 // Capture to file: starting (named file, save dialog, failures), the text and debug forms as
 // the terminal drives them, and stopping.
 
+#include "HangGuard.h"
 #include "RunProcess.h"
 #include "TempFolder.h"
 #include "TerminalFixture.h"
@@ -9,6 +10,11 @@
 #include "settings/CCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -130,6 +136,37 @@ TEST(Capture, LinesReachTheFileWhileCapturing)
     ASSERT_EQ(f.capture.Start(path, f.prompt), StartResult::Started);
     f.Feed("one<CR><LF>");
     EXPECT_EQ(ReadWholeFile(path), "one\n");
+}
+
+// A capture file is a regular file: a link is followed, while a FIFO (which an open would
+// wait on) or a device is not opened at all.
+TEST(Capture, OnlyARegularFileIsCapturedInto)
+{
+    HangGuard guard("capturing into a FIFO");
+    struct TargetCase {
+        const char* what;
+        const char* linkTarget;   // what "capture.txt" links to; nullptr: a FIFO instead
+        StartResult result;
+    };
+    const TargetCase cases[] = {
+        {"a link to a file", "target.txt", StartResult::Started},
+        {"a link to a device", "/dev/null", StartResult::CannotCreate},
+        {"a FIFO", nullptr, StartResult::CannotCreate},
+    };
+    for (const TargetCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CaptureFixture f;
+        const std::string path = f.folder / "capture.txt";
+        ASSERT_EQ(c.linkTarget ? symlink(c.linkTarget, path.c_str()) : mkfifo(path.c_str(), 0600), 0);
+        EXPECT_EQ(f.capture.Start(path, f.prompt), c.result);
+        f.Feed("text");
+        f.capture.Stop();
+        if (c.result == StartResult::Started)
+            EXPECT_EQ(ReadWholeFile(f.folder / c.linkTarget), "text");
+        else
+            EXPECT_EQ(f.prompt.Shown(), (std::vector<std::string>{"message: Cannot create the file."}));
+        EXPECT_EQ(std::filesystem::is_symlink(path), c.linkTarget != nullptr);
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Session files: the exact bytes written, reading back, compatibility with older and newer
 // files, and failures that must leave the session exactly as it was.
 
+#include "HangGuard.h"
 #include "TempFolder.h"
 #include "platform/AnsiCodePage.h"
 #include "settings/CKeyMap.h"
@@ -9,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -551,12 +555,54 @@ TEST(SessionFileFiles, MissingFilesAndFolders)
     Session session;
     const std::string before = session.Snapshot();
     EXPECT_EQ(CSessionFile::Load(folder / "absent.ZRN", session.settings, session.keys), LoadResult::Unreadable);
-    EXPECT_EQ(CSessionFile::Load(folder.Path(), session.settings, session.keys), LoadResult::Unreadable);
+    EXPECT_EQ(CSessionFile::Load(folder.Path(), session.settings, session.keys), LoadResult::WrongKind);
     EXPECT_EQ(CSessionFile::FailureMessage(LoadResult::Unreadable), "Cannot read the file.");
     EXPECT_FALSE(CSessionFile::Save(folder / "no/such/folder.ZRN", session.settings, session.keys));
     EXPECT_FALSE(CSessionFile::Save(folder.Path(), session.settings, session.keys));
     EXPECT_EQ(session.Snapshot(), before);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 0);
+}
+
+// A device or a FIFO would be read for ever or waited for, and a file far larger than any
+// session file is none: each fails as a file of the wrong kind, leaving the session as it was.
+TEST(SessionFileFiles, OnlyARegularFileOfASessionFilesSizeIsRead)
+{
+    HangGuard guard("loading what is no session file");
+    TempFolder folder;
+    const std::string fifo = folder / "fifo.ZRN";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A good session file with padding after it, which a load otherwise ignores.
+    const std::string padded = folder / "padded.ZRN";
+    std::ofstream(padded, std::ios::binary) << Session().Snapshot() << std::string(CSessionFile::kMaxFileBytes, '\0');
+
+    for (const std::string& path : {std::string("/dev/zero"), fifo, padded}) {
+        SCOPED_TRACE(path);
+        Session session;
+        session.ChangeEverything();
+        const std::string before = session.Snapshot();
+        EXPECT_EQ(CSessionFile::Load(path, session.settings, session.keys), LoadResult::WrongKind);
+        EXPECT_EQ(session.Snapshot(), before);
+    }
+}
+
+TEST(SessionFileFiles, SaveWritesThroughALinkAndRefusesAFifo)
+{
+    HangGuard guard("saving over a FIFO");
+    TempFolder folder;
+    Session saved;
+    saved.ChangeEverything();
+    const std::string link = folder / "link.ZRN";
+    ASSERT_EQ(symlink("real.ZRN", link.c_str()), 0);
+    ASSERT_TRUE(CSessionFile::Save(link, saved.settings, saved.keys));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    Session loaded;
+    ASSERT_EQ(CSessionFile::Load(folder / "real.ZRN", loaded.settings, loaded.keys), LoadResult::Loaded);
+    EXPECT_EQ(loaded.Snapshot(), saved.Snapshot());
+
+    const std::string fifo = folder / "fifo.ZRN";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(CSessionFile::Save(fifo, saved.settings, saved.keys));
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Templates: listing, saving and loading by name, new sessions, the template commands'
 // messages and the default-template edit.
 
+#include "HangGuard.h"
 #include "RunProcess.h"
 #include "TempFolder.h"
 #include "platform/CScriptedPrompt.h"
@@ -10,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -172,6 +176,21 @@ TEST(TemplateStore, DefaultTemplateThatCannotBeWritten)
     EXPECT_EQ(store.EditDefault([](CSettings&, CKeyMap&) { return true; }, prompt),
               CTemplateStore::EditResult::SaveFailed);
     EXPECT_EQ(prompt.Shown(), (std::vector<std::string>{"message: Can't save settings into default template."}));
+}
+
+// A template that is a FIFO is neither waited on when loading nor replaced when saving.
+TEST(TemplateStore, ATemplateThatIsNoRegularFileIsLeftAlone)
+{
+    HangGuard guard("a FIFO as a template");
+    Templates t;
+    ASSERT_EQ(mkfifo((t.folder / "pipe.ZRN").c_str(), 0600), 0);
+    CSettings settings;
+    CKeyMap keys;
+    EXPECT_EQ(t.store.Load("pipe", settings, keys), LoadResult::WrongKind);
+    EXPECT_FALSE(t.store.SaveWithMessages("pipe", settings, keys, t.prompt));
+    EXPECT_EQ(t.prompt.Shown(),
+              (std::vector<std::string>{"message: Cannot save to this template. Check template name."}));
+    EXPECT_TRUE(std::filesystem::is_fifo(t.folder / "pipe.ZRN"));
 }
 
 } // namespace
