@@ -72,7 +72,13 @@ void CScript::Start()
         return;
     m_interpreter->SetGlobal("term", CScriptValue(std::make_shared<CTermObject>(*this)));
     m_interpreter->SetGlobal("sys", CScriptValue(std::make_shared<CSysObject>(*this)));
-    m_thread = std::thread(&CScript::Run, this);
+    try {
+        m_thread = std::thread(&CScript::Run, this);
+    } catch (...) {
+        m_state = State::Finished;
+        m_finished.Set();
+        throw;
+    }
 }
 
 void CScript::Stop()
@@ -91,6 +97,10 @@ void CScript::Run()
     } catch (const CScriptException& error) {
         Report(FormatScriptError(error));
         ++m_errors;
+    } catch (const std::exception& error) {
+        // The system refused something a call needed (an event, a thread).
+        Report(std::string("Script Error:\n\n") + error.what());
+        ++m_errors;
     }
     // Frees the runtime objects, closing the open files.
     std::unique_ptr<CScriptInterpreter> ended;
@@ -103,6 +113,8 @@ void CScript::Run()
     m_finished.Set();
 }
 
+// Never throws: a report that cannot be shown (the session is ending, or the system refuses
+// what showing it takes) is dropped.
 void CScript::Report(const std::string& text)
 {
     try {
@@ -110,8 +122,7 @@ void CScript::Report(const std::string& text)
             session.Prompt().Message(text, PromptButtons::Ok, PromptAnswer::Ok);
             return CScriptValue();
         });
-    } catch (const ScriptStopped&) {
-        // The session is ending: nobody is left to read the report.
+    } catch (...) {
     }
 }
 

@@ -43,6 +43,7 @@ public:
     CScript& operator=(const CScript&) = delete;
 
     // Puts `term` and `sys` into the global scope and starts the worker thread; only once.
+    // Throws std::system_error when the system refuses the thread; the script is finished.
     void Start();
     // Any thread.
     void Stop();

@@ -2,26 +2,23 @@
 
 #include "platform/CUiDispatcher.h"
 #include "platform/IUserPrompt.h"
+#include "platform/RegularFile.h"
 #include "script/CScript.h"
 #include "script/IScriptSession.h"
+#include "script/ScriptLimits.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
+#include <system_error>
 
 namespace {
 
-// The file's bytes as they are; nullopt when it cannot be read.
+// The file's bytes as they are; nullopt when it is not a regular file of bounded size or
+// cannot be read.
 std::optional<std::string> ReadScriptFile(const std::string& path)
 {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.is_open() || in.bad())
+    std::string text;
+    if (!ReadRegularFile(path, ScriptLimits::kMaxScriptFileBytes, text))
         return std::nullopt;
     return text;
 }
@@ -47,22 +44,27 @@ void CScriptList::StartScript(std::string_view text, bool isFile, bool startedBy
         content = ReadScriptFile(name);
     }
     if (!content) {
-        ReportCannotLoad();
+        Report(kCannotLoad);
         return;
     }
-    auto script = std::make_shared<CScript>(std::move(name), std::move(*content), startedByHost, m_session, m_errors);
-    std::lock_guard lock(m_mutex);
-    if (m_ended)
-        return;
-    m_scripts.push_back(script);
-    script->Start();
+    // Out of descriptors or threads, a script cannot start; the session goes on.
+    try {
+        auto script = std::make_shared<CScript>(std::move(name), std::move(*content), startedByHost, m_session, m_errors);
+        std::lock_guard lock(m_mutex);
+        if (m_ended)
+            return;
+        m_scripts.push_back(script);
+        script->Start();
+    } catch (const std::system_error& error) {
+        Report(std::string(kCannotStart) + error.what());
+    }
 }
 
 // At once on the UI thread; posted from others: a script file named by the host is read on
 // the connection's I/O thread, which must not wait for the UI thread.
-void CScriptList::ReportCannotLoad()
+void CScriptList::Report(const std::string& text)
 {
-    const auto report = [this] { m_session->Prompt().Message(kCannotLoad, PromptButtons::Ok, PromptAnswer::Ok); };
+    const auto report = [this, text] { m_session->Prompt().Message(text, PromptButtons::Ok, PromptAnswer::Ok); };
     if (m_session->Ui().OnUiThread())
         report();
     else

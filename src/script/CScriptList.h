@@ -15,6 +15,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +25,7 @@ class IScriptSession;
 class CScriptList : public IScriptRunner, public IReceiveTap {
 public:
     static constexpr const char* kCannotLoad = "Cannot load script file.";
+    static constexpr const char* kCannotStart = "Cannot start the script: ";
 
     explicit CScriptList(std::shared_ptr<IScriptSession> session);
     ~CScriptList() override;
@@ -41,7 +43,7 @@ public:
     int Errors() const { return m_errors.load(); }
 
 private:
-    void ReportCannotLoad();
+    void Report(const std::string& text);
 
     const std::shared_ptr<IScriptSession> m_session;
     std::atomic<int> m_errors{0};

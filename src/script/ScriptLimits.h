@@ -18,6 +18,9 @@ inline constexpr int kMaxEvaluationDepth = 1024;
 // The longest string "+" may build, and the longest string literal (error 1074).
 inline constexpr size_t kMaxStringLength = size_t{1} << 20;
 
+// The largest script file that loads.
+inline constexpr size_t kMaxScriptFileBytes = size_t{4} << 20;
+
 // Bytes held by all variables of a script together (error 1104).
 inline constexpr size_t kMaxVariableBytes = size_t{64} << 20;
 

@@ -212,7 +212,7 @@ bool CVT420Doc::SaveTo(const std::string& path)
     bool saved;
     {
         const std::lock_guard lock(m_state);
-        saved = CSessionFile::Save(path, m_settings, m_keyMap);
+        saved = static_cast<bool>(CSessionFile::Save(path, m_settings, m_keyMap));
     }
     if (!saved) {
         m_prompt.Message(kCannotSave, PromptButtons::Ok, PromptAnswer::Ok);
