@@ -2,6 +2,9 @@
 // Limits that keep any script text from exhausting the stack or the memory. Passing one is a
 // script error, in every build.
 
+#include "platform/CDeadline.h"
+
+#include <chrono>
 #include <cstddef>
 
 namespace ScriptLimits {
@@ -20,5 +23,14 @@ inline constexpr size_t kMaxStringLength = size_t{1} << 20;
 
 // Bytes held by all variables of a script together (error 1104).
 inline constexpr size_t kMaxVariableBytes = size_t{64} << 20;
+
+// The longest one Sleep, Wait or Get lasts: as long as the script asks, except in the fuzz
+// build, whose runs end by their statement budget rather than by the clock. Not inline: the
+// fuzz harnesses, built without the fuzz build's definitions, see the other value.
+#ifdef BRINDLARK_FUZZ_BUILD
+constexpr std::chrono::milliseconds kMaxWait{1};
+#else
+constexpr std::chrono::milliseconds kMaxWait = kWaitForever;
+#endif
 
 } // namespace ScriptLimits
