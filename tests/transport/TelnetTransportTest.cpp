@@ -338,8 +338,9 @@ TEST(TelnetDaemon, AnswersEveryRequestOfTheDaemon)
         const std::vector<OptionCommand> answers = OptionCommands(relay.fromClient);
         ASSERT_FALSE(requests.empty());
         for (const OptionCommand& request : requests) {
-            if (const std::optional<OptionCommand> answer = RequiredAnswer(request))
+            if (const std::optional<OptionCommand> answer = RequiredAnswer(request)) {
                 EXPECT_TRUE(Contains(answers, *answer)) << AsTrace({request})[0] << " unanswered";
+            }
         }
         for (const auto& [verb, option] : answers) {
             const bool asked = std::any_of(requests.begin(), requests.end(),
