@@ -54,7 +54,7 @@ const ReadOnlyProperty* FindReadOnly(std::string_view name)
 // A method's seconds as a wait's limit: n > 0 is n seconds, anything else no limit.
 std::chrono::milliseconds TimeoutOf(int32_t seconds)
 {
-    const std::chrono::milliseconds asked = seconds > 0 ? std::chrono::milliseconds(int64_t{seconds} * 1000) : kWaitForever;
+    const auto asked = seconds > 0 ? std::chrono::milliseconds(int64_t{seconds} * 1000) : kWaitForever;
     return std::min(asked, ScriptLimits::kMaxWait);
 }
 

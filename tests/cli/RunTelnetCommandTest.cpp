@@ -83,8 +83,8 @@ TEST(RunTelnetCommand, HostEndsTheSession)
 {
     TelnetPeer peer("busybox");
     ASSERT_EQ(peer.Error(), "");
-    const ProcessResult r =
-        RunProcess(kCli + " run" + kTimeout + " --type 'exit<CR>' 127.0.0.1:" + std::to_string(peer.Port()), {}, kLimit);
+    const std::string command = kCli + " run" + kTimeout + " --type 'exit<CR>' 127.0.0.1:" + std::to_string(peer.Port());
+    const ProcessResult r = RunProcess(command, {}, kLimit);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.out, "\"connection\":\"Closed\"}")) << r.out;
 }

@@ -33,8 +33,8 @@ TEST(RunProcess, KillsACommandAtItsLimitWithWhatItStarted)
     TempFolder folder;
     const std::string pids = folder / "pids";
     ProcessResult r;
-    EXPECT_NONFATAL_FAILURE(
-        r = RunProcess("sleep 600 & echo $! >" + pids + "; sleep 600", {}, std::chrono::seconds(1)), "killed after 1 s");
+    const std::string command = "sleep 600 & echo $! >" + pids + "; sleep 600";
+    EXPECT_NONFATAL_FAILURE(r = RunProcess(command, {}, std::chrono::seconds(1)), "killed after 1 s");
     EXPECT_EQ(r.status, -1);
     std::string background;
     std::ifstream(pids) >> background;
