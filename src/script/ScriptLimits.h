@@ -1,6 +1,6 @@
 #pragma once
-// Limits that keep any script text from exhausting the stack or the memory. Passing one is a
-// script error, in every build.
+// Limits that keep any script text from exhausting the stack or the memory (passing one is a
+// script error, in every build), and the fuzz build's limit on waits.
 
 #include "platform/CDeadline.h"
 

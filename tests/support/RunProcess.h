@@ -23,7 +23,7 @@
 extern char** environ;
 
 struct ProcessResult {
-    int status = -1;   // the exit status; -1 when the command did not exit by itself
+    int status = -1;   // the exit status; -1 when a signal ended the command (or it was killed)
     std::string out;
     std::string err;
 };
