@@ -78,7 +78,7 @@ CScriptValue CSysObject::PlaySound(const CScriptArgs& args)
 CScriptValue CSysObject::Sleep(const CScriptArgs& args)
 {
     const int32_t milliseconds = std::max(args.Number(0), int32_t{0});
-    if (m_script.StopEvent().Wait(std::chrono::milliseconds(milliseconds)))
+    if (m_script.StopEvent().Wait(std::min(std::chrono::milliseconds(milliseconds), ScriptLimits::kMaxWait)))
         throw ScriptStopped();
     return CScriptValue();
 }

@@ -6,6 +6,7 @@
 #include "script/CScript.h"
 #include "script/CScriptException.h"
 #include "script/IScriptSession.h"
+#include "script/ScriptLimits.h"
 #include "settings/CKeyMap.h"
 #include "settings/CSettings.h"
 #include "terminal/CScreenBuffer.h"
@@ -54,7 +55,8 @@ const ReadOnlyProperty* FindReadOnly(std::string_view name)
 // A method's seconds as a wait's limit: n > 0 is n seconds, anything else no limit.
 std::chrono::milliseconds TimeoutOf(int32_t seconds)
 {
-    return seconds > 0 ? std::chrono::milliseconds(int64_t{seconds} * 1000) : kWaitForever;
+    const auto asked = seconds > 0 ? std::chrono::milliseconds(int64_t{seconds} * 1000) : kWaitForever;
+    return std::min(asked, ScriptLimits::kMaxWait);
 }
 
 CScriptException CannotSet(std::string_view name)

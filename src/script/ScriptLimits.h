@@ -1,7 +1,10 @@
 #pragma once
-// Limits that keep any script text from exhausting the stack or the memory. Passing one is a
-// script error, in every build.
+// Limits that keep any script text from exhausting the stack or the memory (passing one is a
+// script error, in every build), and the fuzz build's limit on waits.
 
+#include "platform/CDeadline.h"
+
+#include <chrono>
 #include <cstddef>
 
 namespace ScriptLimits {
@@ -23,5 +26,14 @@ inline constexpr size_t kMaxScriptFileBytes = size_t{4} << 20;
 
 // Bytes held by all variables of a script together (error 1104).
 inline constexpr size_t kMaxVariableBytes = size_t{64} << 20;
+
+// The longest one Sleep, Wait or Get lasts: as long as the script asks, except in the fuzz
+// build, whose runs end by their statement budget rather than by the clock. Not inline: the
+// fuzz harnesses, built without the fuzz build's definitions, see the other value.
+#ifdef BRINDLARK_FUZZ_BUILD
+constexpr std::chrono::milliseconds kMaxWait{1};
+#else
+constexpr std::chrono::milliseconds kMaxWait = kWaitForever;
+#endif
 
 } // namespace ScriptLimits

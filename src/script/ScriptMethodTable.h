@@ -1,10 +1,11 @@
 #pragma once
 // A runtime object's methods as a table: the name, the member function, and whether the method
 // blocks (blocking methods are refused inside a `Wait` callback, which runs on the receiving
-// thread).
+// thread). The fuzz build reports every call (ScriptCallObserver.h).
 
 #include "script/CScript.h"
 #include "script/CScriptException.h"
+#include "script/ScriptCallObserver.h"
 
 #include <algorithm>
 #include <iterator>
@@ -29,5 +30,9 @@ CScriptValue CallScriptMethod(Object& object, const ScriptMethod<Object> (&metho
         throw CScriptException(ScriptError::InvalidMethod, std::string(name));
     if (method->blocks && script.InCallback())
         throw CScriptException(ScriptError::BlockedInCallback, std::string(name));
+#ifdef BRINDLARK_FUZZ_BUILD
+    return ObserveScriptCall(method->name, args, [&] { return (object.*method->call)(args); });
+#else
     return (object.*method->call)(args);
+#endif
 }

@@ -22,7 +22,7 @@ TEST(ReplayCommand, DumpsScreenCursorRepliesAndRequests)
 {
     const ProcessResult r = Replay("-", "\x1b[2J\x1b[3;5H\x1b[1;31mh\xe9\x1b[0m\x1b[6n\x1b[5i\x01\x1b[4i\x1b#6\a");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out.back(), '\n');
+    EXPECT_TRUE(r.out.ends_with('\n')) << r.out;
     for (const char* part : {
              "\"columns\":80,\"lines\":24,\"pages\":6,\"page\":0",
              "\"cursor\":{\"row\":2,\"column\":6,\"status_line\":false}",

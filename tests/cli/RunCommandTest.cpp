@@ -42,7 +42,7 @@ TEST(RunCommand, TypesOnTheLoopbackLineAndDumpsTheScreen)
         SCOPED_TRACE(c.args);
         const ProcessResult r = InvokeRun(c.args);
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out.back(), '\n');
+        EXPECT_TRUE(r.out.ends_with('\n')) << r.out;
         for (const char* part : c.parts)
             EXPECT_TRUE(Contains(r.out, part)) << part << "\n" << r.out;
     }

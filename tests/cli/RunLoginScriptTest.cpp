@@ -45,7 +45,8 @@ TEST(RunLoginScript, DefaultLoginScriptLogsInAndAScriptRunsACommand)
                               << "term.Send('echo R=$((6*7))<CR>');\r\n"
                               << "sys.MessageBox(term.Wait('R=42'));\r\n";
 
-        const ProcessResult r = RunProcess(kCli + " run --timeout 120 --session " + session + " --script " + script);
+        const ProcessResult r = RunProcess(kCli + " run --timeout 120 --session " + session + " --script " + script,
+                                           {}, std::chrono::seconds(150));
         EXPECT_EQ(r.status, 0) << r.err << r.out;
         EXPECT_TRUE(Contains(r.err, "Secure Brindlark: R=42\n")) << r.err;
         EXPECT_TRUE(Contains(r.out, "login: brindlark\"")) << r.out;

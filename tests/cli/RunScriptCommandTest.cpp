@@ -77,7 +77,8 @@ TEST(RunScriptCommand, SessionFileRunsItsLoginScript)
     const std::string script = folder / "go.bts";
     std::ofstream(script) << "term.Send('go');";
 
-    const ProcessResult r = RunProcess(kCli + " run --timeout 60 --session " + session + " --script " + script);
+    const std::string command = kCli + " run --timeout 60 --session " + session + " --script " + script;
+    const ProcessResult r = RunProcess(command, {}, std::chrono::seconds(90));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.err, "Secure Brindlark: log-in script for alice\n")) << r.err;
 }

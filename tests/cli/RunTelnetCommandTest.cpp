@@ -21,6 +21,9 @@
 namespace {
 
 const std::string kCli = BRINDLARK_CLI;
+// The commands' own deadline (--timeout 60), and a limit above it for the command.
+const std::string kTimeout = " --timeout 60";
+constexpr std::chrono::seconds kLimit{90};
 
 bool Contains(const std::string& text, const std::string& part)
 {
@@ -47,7 +50,7 @@ TEST(RunTelnetCommand, EveryFormOfTarget)
         TelnetPeer peer("busybox", c.family);
         ASSERT_EQ(peer.Error(), "");
         const ProcessResult r =
-            RunProcess(kCli + " run --timeout 60 --type 'echo R=$((6*7))<CR>' " + c.target(peer.Port()));
+            RunProcess(kCli + " run" + kTimeout + " --type 'echo R=$((6*7))<CR>' " + c.target(peer.Port()), {}, kLimit);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_TRUE(Contains(r.out, "\"R=42\"")) << r.out;
         EXPECT_TRUE(Contains(r.out, "\"connection\":\"Connected\"}")) << r.out;
@@ -67,9 +70,10 @@ TEST(RunTelnetCommand, SessionFileThenSettings)
     settings.SetInt(Setting::Columns, 132);
     settings.SetInt(Setting::Lines, 25);
     ASSERT_TRUE(CSessionFile::Save(folder / "vt320.ZRN", settings, keyMap));
-    const ProcessResult r = RunProcess(kCli + " run --session " + folder / "vt320.ZRN" +
-                                       " --set Lines=36 --timeout 60 --type 'echo S=$(stty size) T=$TERM<CR>' -H 127.0.0.1 " +
-                                       std::to_string(peer.Port()));
+    const ProcessResult r = RunProcess(kCli + " run --session " + folder / "vt320.ZRN" + " --set Lines=36" + kTimeout +
+                                           " --type 'echo S=$(stty size) T=$TERM<CR>' -H 127.0.0.1 " +
+                                           std::to_string(peer.Port()),
+                                       {}, kLimit);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.out, "\"S=36 132 T=vt320\"")) << r.out;
 }
@@ -79,8 +83,8 @@ TEST(RunTelnetCommand, HostEndsTheSession)
 {
     TelnetPeer peer("busybox");
     ASSERT_EQ(peer.Error(), "");
-    const ProcessResult r =
-        RunProcess(kCli + " run --timeout 60 --type 'exit<CR>' 127.0.0.1:" + std::to_string(peer.Port()));
+    const std::string command = kCli + " run" + kTimeout + " --type 'exit<CR>' 127.0.0.1:" + std::to_string(peer.Port());
+    const ProcessResult r = RunProcess(command, {}, kLimit);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.out, "\"connection\":\"Closed\"}")) << r.out;
 }

@@ -1,8 +1,8 @@
 // The Telnet connection against real peers on the loopback address: busybox's and inetutils'
-// telnetd (a shell command's round trip by IPv4, IPv6 and name; the negotiation each daemon
-// makes, seen in the debug capture and from the shell; byte 255 both ways), a Telnet proxy,
-// hosts that send chosen byte streams, connections that fail, and stopping a connection that
-// never comes up.
+// telnetd (a shell command's round trip by IPv4, IPv6 and name; the client's answers to
+// whatever each daemon asks, seen through a relay, in the debug capture and from the shell;
+// byte 255 both ways), a Telnet proxy, hosts that send chosen byte streams, connections that
+// fail, and stopping a connection that never comes up.
 
 #include "HangGuard.h"
 #include "RunProcess.h"
@@ -11,13 +11,18 @@
 #include "TempFolder.h"
 
 #include "settings/CCapture.h"
+#include "transport/CTelnetFilter.h"
 #include "transport/CTelnetTransport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
 #include <mutex>
 #include <netinet/in.h>
+#include <optional>
+#include <poll.h>
 #include <regex>
 #include <string>
 #include <sys/socket.h>
@@ -171,12 +176,113 @@ TEST(TelnetDaemon, ShellCommandRoundTrip)
     }
 }
 
-struct NegotiationCase {
-    const char* daemon;
-    std::vector<std::string> trace;   // the "<OP verb option>" entries of the debug capture
-    const char* shellSees;            // `stty size` and $TERM on the host
+// Stands between the client and a peer on 127.0.0.1 and keeps what each side sent, for one
+// connection. The relay thread ends when either side closes (or the relay goes).
+class RecordingRelay {
+public:
+    explicit RecordingRelay(int peerPort) : m_peerPort(peerPort), m_thread([this] { Relay(); }) {}
+    ~RecordingRelay() { Finish(); }
+    RecordingRelay(const RecordingRelay&) = delete;
+    RecordingRelay& operator=(const RecordingRelay&) = delete;
+
+    int Port() const { return m_listener.port; }
+    // Waits until the connection has ended; then fromClient and fromPeer are complete.
+    void Finish()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    std::string fromClient;
+    std::string fromPeer;
+
+private:
+    // Accepts the client, connects to the peer, and copies both ways until one side closes.
+    void Relay()
+    {
+        const int client = Accept();
+        if (client < 0)
+            return;
+        const int peer = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(m_peerPort));
+        if (connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            pollfd fds[] = {{client, POLLIN, 0}, {peer, POLLIN, 0}};
+            while (poll(fds, 2, -1) > 0 && Copy(fds[0], peer, fromClient) && Copy(fds[1], client, fromPeer)) {
+            }
+        }
+        close(peer);
+        close(client);
+    }
+
+    // The client's connection, or -1 when the relay stops first.
+    int Accept()
+    {
+        pollfd listening = {m_listener.fd, POLLIN, 0};
+        while (!m_stop) {
+            if (poll(&listening, 1, 50) > 0)
+                return accept4(m_listener.fd, nullptr, nullptr, SOCK_CLOEXEC);
+        }
+        return -1;
+    }
+
+    // Passes on what `from` has to read; false once it has closed.
+    static bool Copy(const pollfd& from, int to, std::string& record)
+    {
+        if (from.revents == 0)
+            return true;
+        char buffer[4096];
+        const ssize_t n = recv(from.fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return false;
+        record.append(buffer, static_cast<size_t>(n));
+        return send(to, buffer, static_cast<size_t>(n), MSG_NOSIGNAL) == n;
+    }
+
+    Listener m_listener;
+    const int m_peerPort;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
 };
 
+// An option command of a Telnet stream: verb (WILL, WONT, DO, DONT) and option.
+using OptionCommand = std::pair<uint8_t, uint8_t>;
+
+// The option commands in a Telnet stream, in order; data, other commands and
+// subnegotiations are passed over.
+std::vector<OptionCommand> OptionCommands(const std::string& stream)
+{
+    std::vector<OptionCommand> commands;
+    bool inSubnegotiation = false;
+    for (size_t i = 0; i + 1 < stream.size(); ++i) {
+        if (static_cast<uint8_t>(stream[i]) != TELNET_IAC)
+            continue;
+        const auto command = static_cast<uint8_t>(stream[++i]);
+        if (command == TELNET_SB || command == TELNET_SE)
+            inSubnegotiation = command == TELNET_SB;
+        else if (!inSubnegotiation && command >= TELNET_WILL && command <= TELNET_DONT && i + 1 < stream.size())
+            commands.emplace_back(command, static_cast<uint8_t>(stream[++i]));
+    }
+    return commands;
+}
+
+// What the client must answer to a request of the host: it offers TERMINAL-TYPE and NAWS when
+// asked, and refuses every other option (DO with WONT, WILL with DONT). ECHO follows the host
+// and is checked by its outcome; the end of a request (WONT, DONT) needs no answer.
+std::optional<OptionCommand> RequiredAnswer(const OptionCommand& request)
+{
+    const auto [verb, option] = request;
+    if (option == TELOPT_ECHO || verb == TELNET_WONT || verb == TELNET_DONT)
+        return std::nullopt;
+    if (verb == TELNET_DO && (option == TELOPT_TERMINAL_TYPE || option == TELOPT_NAWS))
+        return OptionCommand{TELNET_WILL, option};
+    return OptionCommand{verb == TELNET_DO ? TELNET_WONT : TELNET_DONT, option};
+}
+
+// The entries "<OP verb option>" of the debug capture.
 std::vector<std::string> OptionTrace(const std::string& capture)
 {
     static const std::regex kOption("<OP [0-9]+ [0-9]+>");
@@ -186,39 +292,64 @@ std::vector<std::string> OptionTrace(const std::string& capture)
     return trace;
 }
 
-// What each daemon asks for, in order, as the debug capture records it, and what its shell
-// learns: the window size from NAWS, the terminal type (TermID 1, "vt320") from
-// TERMINAL-TYPE. busybox never asks for the terminal type. Both end up echoing themselves.
-TEST(TelnetDaemon, NegotiationAsObserved)
+std::vector<std::string> AsTrace(const std::vector<OptionCommand>& commands)
+{
+    std::vector<std::string> trace;
+    for (const auto& [verb, option] : commands)
+        trace.push_back("<OP " + std::to_string(verb) + " " + std::to_string(option) + ">");
+    return trace;
+}
+
+bool Contains(const std::vector<OptionCommand>& commands, const OptionCommand& command)
+{
+    return std::find(commands.begin(), commands.end(), command) != commands.end();
+}
+
+// Whatever each daemon asks for, and in whatever order: the client answers every request as
+// it must, starts no negotiation of its own, and the shell learns the window size from NAWS
+// and, when the daemon asks for it, the terminal type (TermID 1, "vt320"). The daemon echoes
+// in the end. The debug capture records every option command received, in order.
+TEST(TelnetDaemon, AnswersEveryRequestOfTheDaemon)
 {
     HangGuard guard("negotiation");
-    const NegotiationCase cases[] = {
-        {"busybox", {"<OP 253 1>", "<OP 253 31>", "<OP 251 1>", "<OP 251 3>"}, "S=36 132 T="},
-        {"inetutils",
-         {"<OP 251 37>", "<OP 251 38>", "<OP 253 24>", "<OP 253 32>", "<OP 253 35>", "<OP 253 39>", "<OP 253 36>",
-          "<OP 251 3>", "<OP 253 1>", "<OP 253 34>", "<OP 253 31>", "<OP 251 5>", "<OP 253 33>", "<OP 254 1>",
-          "<OP 251 1>", "<OP 253 6>", "<OP 253 0>", "<OP 251 3>"},
-         "S=36 132 T=vt320"},
-    };
-    for (const NegotiationCase& c : cases) {
-        SCOPED_TRACE(c.daemon);
-        TelnetPeer peer(c.daemon);
+    for (const char* daemon : {"busybox", "inetutils"}) {
+        SCOPED_TRACE(daemon);
+        TelnetPeer peer(daemon);
         ASSERT_EQ(peer.Error(), "");
+        RecordingRelay relay(peer.Port());
         TempFolder folder;
         TelnetSession s;
         s.doc.Settings().SetInt(Setting::CaptureDebug, 1);
         CCapture capture(s.doc.Settings());
         ASSERT_EQ(capture.Start(folder / "capture.txt", s.prompt), CCapture::StartResult::Started);
         s.doc.SetCapture(&capture);
-        ASSERT_TRUE(s.Connect({"127.0.0.1", peer.Port()},
+        ASSERT_TRUE(s.Connect({"127.0.0.1", relay.Port()},
                               {{Setting::TermID, 1}, {Setting::Columns, 132}, {Setting::Lines, 36}}));
         ASSERT_TRUE(s.WaitForPrompt());
         s.TypeLine("echo S=$(stty size) T=$TERM");
-        EXPECT_TRUE(s.WaitForRow(c.shellSees));
+        const std::string sized = "S=36 132 T=";
+        ASSERT_TRUE(s.RunUntil([&] { return s.HasRow(sized) || s.HasRow(sized + "vt320"); }));
         s.doc.Disconnect(false);
         s.doc.SetCapture(nullptr);
         capture.Stop();
-        EXPECT_EQ(OptionTrace(ReadWholeFile(folder / "capture.txt")), c.trace);
+        relay.Finish();
+
+        const std::vector<OptionCommand> requests = OptionCommands(relay.fromPeer);
+        const std::vector<OptionCommand> answers = OptionCommands(relay.fromClient);
+        ASSERT_FALSE(requests.empty());
+        for (const OptionCommand& request : requests) {
+            if (const std::optional<OptionCommand> answer = RequiredAnswer(request)) {
+                EXPECT_TRUE(Contains(answers, *answer)) << AsTrace({request})[0] << " unanswered";
+            }
+        }
+        for (const auto& [verb, option] : answers) {
+            const bool asked = std::any_of(requests.begin(), requests.end(),
+                                           [option = option](const OptionCommand& r) { return r.second == option; });
+            EXPECT_TRUE(asked) << "the client negotiated option " << int(option) << " unasked";
+        }
+        const bool askedType = Contains(requests, {TELNET_DO, TELOPT_TERMINAL_TYPE});
+        EXPECT_TRUE(s.HasRow(sized + (askedType ? "vt320" : "")));
+        EXPECT_EQ(OptionTrace(ReadWholeFile(folder / "capture.txt")), AsTrace(requests));
         EXPECT_EQ(s.doc.Settings().GetInt(Setting::LocalEcho), 0);
     }
 }

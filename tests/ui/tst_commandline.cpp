@@ -3,10 +3,13 @@
 
 #include "AppFixture.h"
 
+#include "script/CScriptList.h"
 #include "session/CVT420Doc.h"
 
 #include <QFileInfo>
 #include <QtTest>
+
+#include <fstream>
 
 namespace {
 
@@ -31,6 +34,19 @@ QString Opened(CMainFrame& frame)
 
 const std::string kBadCommandLine = std::string("message: ") + CBrindlarkApp::kBadCommandLine;
 
+QStringList Shown(const CScriptedPrompt& prompt)
+{
+    QStringList shown;
+    for (const std::string& line : prompt.Shown())
+        shown << QString::fromStdString(line);
+    return shown;
+}
+
+void WriteFile(const std::string& path, const std::string& text)
+{
+    std::ofstream(path) << text;
+}
+
 } // namespace
 
 class CommandLine : public QObject {
@@ -41,33 +57,48 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");   // "DIR/" stands for the test's folder
         QTest::addColumn<QString>("opened");          // "error" for a bad command line
-        QTest::newRow("nothing") << QStringList{} << "";
-        QTest::newRow("host") << QStringList{"host.example"} << "host host.example 23";
-        QTest::newRow("host mode with port") << QStringList{"-H", "host.example", "2000"} << "host host.example 2000";
-        QTest::newRow("host mode, lower case") << QStringList{"-h", "host.example"} << "host host.example 23";
-        QTest::newRow("telnet address") << QStringList{"telnet://host.example:2323/"} << "host host.example 2323";
+        QTest::addColumn<QStringList>("shown");       // every prompt, once the scripts have run
+        const QStringList none;
+        const QStringList bad{QString::fromStdString(kBadCommandLine)};
+        QTest::newRow("nothing") << QStringList{} << "" << none;
+        QTest::newRow("host") << QStringList{"host.example"} << "host host.example 23" << none;
+        QTest::newRow("host mode with port") << QStringList{"-H", "host.example", "2000"} << "host host.example 2000"
+                                             << none;
+        QTest::newRow("host mode, lower case") << QStringList{"-h", "host.example"} << "host host.example 23" << none;
+        QTest::newRow("telnet address") << QStringList{"telnet://host.example:2323/"} << "host host.example 2323"
+                                        << none;
         QTest::newRow("telnet address, upper case") << QStringList{"TELNET://host.example:2323/"}
-                                                    << "host host.example 2323";
-        QTest::newRow("telnet address without port") << QStringList{"telnet:host.example"} << "host host.example 23";
-        QTest::newRow("session file") << QStringList{"DIR/saved.ZRN"} << "file saved.ZRN connected";
-        QTest::newRow(".ZRN appended") << QStringList{"DIR/saved"} << "file saved.ZRN connected";
-        QTest::newRow("quoted") << QStringList{"\"DIR/with space.ZRN\""} << "file with space.ZRN connected";
-        QTest::newRow("file mode") << QStringList{"-F", "DIR/saved.ZRN"} << "file saved.ZRN connected";
-        QTest::newRow("without connecting") << QStringList{"-E", "DIR/saved"} << "file saved.ZRN idle";
-        QTest::newRow("script file") << QStringList{"-S", "DIR/login.bts", "DIR/saved"} << "file saved.ZRN connected";
-        QTest::newRow("open nothing") << QStringList{"-P", "DIR/saved"} << "";
-        QTest::newRow("file mode with port") << QStringList{"-F", "DIR/saved.ZRN", "23"} << "error";
-        QTest::newRow("third argument") << QStringList{"host.example", "23", "more"} << "error";
-        QTest::newRow("unknown option") << QStringList{"-X", "host.example"} << "error";
+                                                    << "host host.example 2323" << none;
+        QTest::newRow("telnet address without port") << QStringList{"telnet:host.example"} << "host host.example 23"
+                                                     << none;
+        QTest::newRow("session file") << QStringList{"DIR/saved.ZRN"} << "file saved.ZRN connected" << none;
+        QTest::newRow(".ZRN appended") << QStringList{"DIR/saved"} << "file saved.ZRN connected" << none;
+        QTest::newRow("quoted") << QStringList{"\"DIR/with space.ZRN\""} << "file with space.ZRN connected" << none;
+        QTest::newRow("file mode") << QStringList{"-F", "DIR/saved.ZRN"} << "file saved.ZRN connected" << none;
+        QTest::newRow("without connecting") << QStringList{"-E", "DIR/saved"} << "file saved.ZRN idle" << none;
+        QTest::newRow("script file") << QStringList{"-S", "DIR/hello.bts", "DIR/saved"} << "file saved.ZRN connected"
+                                     << QStringList{"message: hello from the script for saved.example"};
+        QTest::newRow("script file for a host") << QStringList{"-S", "DIR/hello.bts", "host.example"}
+                                                << "host host.example 23"
+                                                << QStringList{"message: hello from the script for host.example"};
+        QTest::newRow("missing script file") << QStringList{"-S", "DIR/missing.bts", "DIR/saved"}
+                                             << "file saved.ZRN connected"
+                                             << QStringList{QStringLiteral("message: ") + CScriptList::kCannotLoad};
+        QTest::newRow("open nothing") << QStringList{"-P", "DIR/saved"} << "" << none;
+        QTest::newRow("file mode with port") << QStringList{"-F", "DIR/saved.ZRN", "23"} << "error" << bad;
+        QTest::newRow("third argument") << QStringList{"host.example", "23", "more"} << "error" << bad;
+        QTest::newRow("unknown option") << QStringList{"-X", "host.example"} << "error" << bad;
     }
 
     void commandLine()
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, opened);
+        QFETCH(QStringList, shown);
         AppFixture f;
-        f.WriteSession(QStringLiteral("saved.ZRN"));
+        f.WriteSession(QStringLiteral("saved.ZRN"), [](CSettings& s) { s.SetString(Setting::HostName, "saved.example"); });
         f.WriteSession(QStringLiteral("with space.ZRN"));
+        WriteFile(f.Path(QStringLiteral("hello.bts")), "sys.MessageBox('hello from the script for ' + term.HostName);");
         std::vector<std::string> argv;
         for (const QString& argument : arguments)
             argv.push_back(QString(argument).replace(QStringLiteral("DIR/"), f.folder.path() + "/").toStdString());
@@ -75,6 +106,7 @@ private slots:
         const bool bad = !f.prompt.Shown().empty() && f.prompt.Shown().front() == kBadCommandLine;
         QCOMPARE(bad ? QStringLiteral("error") : Opened(f.Frame()), opened);
         QVERIFY(f.Frame().isVisible());
+        QTRY_COMPARE(Shown(f.prompt), shown);
     }
 
     // A session file that does not read opens nothing and says why.
