@@ -515,19 +515,34 @@ bool CVT420View::event(QEvent* event)
     return QAbstractScrollArea::event(event);
 }
 
+// The key is encoded with the state lock held (the modes and the character sets are the
+// terminal's) and what it types is sent once the lock is released: sending may wait for the
+// connection to take it.
 void CVT420View::keyPressEvent(QKeyEvent* event)
 {
-    const bool keypad = event->modifiers() & Qt::KeypadModifier;
-    const VirtualKeyPress key = VirtualKeyOf(event->key(), keypad);
-    TrackLockStates(*event, key, keypad);
-    const uint8_t modifiers = KeyModifiersOf(event->modifiers(), m_capsLock);
-    const std::lock_guard lock(m_doc.StateLock());
-    for (int i = 0; i < std::max(event->count(), 1); ++i)
+    std::string typed;
+    {
+        const std::lock_guard lock(m_doc.StateLock());
+        m_typed = &typed;
+        EncodeKey(*event);
+        m_typed = nullptr;
+    }
+    if (!typed.empty())
+        m_doc.Send(typed);
+}
+
+void CVT420View::EncodeKey(const QKeyEvent& event)
+{
+    const bool keypad = event.modifiers() & Qt::KeypadModifier;
+    const VirtualKeyPress key = VirtualKeyOf(event.key(), keypad);
+    TrackLockStates(event, key, keypad);
+    const uint8_t modifiers = KeyModifiersOf(event.modifiers(), m_capsLock);
+    for (int i = 0; i < std::max(event.count(), 1); ++i)
         m_keyboard.KeyDown(key.virtualKey, key.flags, modifiers);
     // Alt with a key types no character (AltGr arrives as Ctrl and Alt, or without either).
     if ((modifiers & KEYMOD_ALT) && !(modifiers & KEYMOD_CTRL))
         return;
-    for (const QChar c : event->text())
+    for (const QChar c : event.text())
         for (const char b : ToAnsi(c.unicode()))
             m_keyboard.Character(static_cast<uint8_t>(b));
 }
@@ -548,7 +563,10 @@ void CVT420View::TrackLockStates(const QKeyEvent& event, const VirtualKeyPress& 
 
 void CVT420View::Send(std::string_view bytes)
 {
-    m_doc.Send(bytes);
+    if (m_typed)
+        m_typed->append(bytes);
+    else
+        m_doc.Send(bytes);
 }
 
 // A key's command or script runs after the key, once the encoder has released the state
@@ -605,12 +623,15 @@ bool CVT420View::ReportsMouse() const
 // Reported only on the page: not on history lines, the status line or beyond the columns.
 void CVT420View::ReportMouse(MouseAction action, CellPos cell, Qt::MouseButtons held)
 {
-    const std::lock_guard lock(m_doc.StateLock());
-    const CScreenBuffer& screen = m_doc.Terminal().Screen();
-    const int row = cell.line - screen.HistoryCount();
-    if (row < 0 || row >= screen.Lines() || cell.column < 0 || cell.column >= Columns())
-        return;
-    const std::string report = MouseReport(Value(Setting::MouseSupport), action, HeldButtons(held), row, cell.column);
+    std::string report;
+    {
+        const std::lock_guard lock(m_doc.StateLock());
+        const CScreenBuffer& screen = m_doc.Terminal().Screen();
+        const int row = cell.line - screen.HistoryCount();
+        if (row < 0 || row >= screen.Lines() || cell.column < 0 || cell.column >= Columns())
+            return;
+        report = MouseReport(Value(Setting::MouseSupport), action, HeldButtons(held), row, cell.column);
+    }
     if (!report.empty())
         m_doc.Send(report);
 }
@@ -736,12 +757,14 @@ void CVT420View::Paste()
         return;
     const bool keepLineFeeds = Value(Setting::NewLine) == 1;
     std::string bytes;
-    const std::lock_guard lock(m_doc.StateLock());
-    for (const QChar c : data->text()) {
-        uint8_t mapped[2];
-        const int count = m_doc.Terminal().Charsets().ReverseMap(c.unicode(), mapped);
-        std::copy_if(mapped, mapped + count, std::back_inserter(bytes),
-                     [keepLineFeeds](uint8_t b) { return keepLineFeeds || b != '\n'; });
+    {
+        const std::lock_guard lock(m_doc.StateLock());
+        for (const QChar c : data->text()) {
+            uint8_t mapped[2];
+            const int count = m_doc.Terminal().Charsets().ReverseMap(c.unicode(), mapped);
+            std::copy_if(mapped, mapped + count, std::back_inserter(bytes),
+                         [keepLineFeeds](uint8_t b) { return keepLineFeeds || b != '\n'; });
+        }
     }
     if (!bytes.empty())
         m_doc.Send(bytes);

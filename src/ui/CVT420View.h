@@ -172,6 +172,7 @@ private:
     std::optional<CellPos> Search(const std::u16string& pattern) const;
     std::u16string SelectedText() const;
 
+    void EncodeKey(const QKeyEvent& event);
     void TrackLockStates(const QKeyEvent& event, const VirtualKeyPress& key, bool keypad);
 
     CVT420Doc& m_doc;
@@ -199,4 +200,5 @@ private:
     bool m_disconnected = false;
     bool m_inLayout = false;
     CellPos m_lastMouseCell{-1, -1};
+    std::string* m_typed = nullptr;   // what the key being encoded types, sent after it
 };
