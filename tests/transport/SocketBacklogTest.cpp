@@ -4,15 +4,14 @@
 // takes nothing, and ends when the channel is aborted.
 
 #include "HangGuard.h"
+#include "LoopbackListener.h"
 
 #include "transport/CSocketChannel.h"
 #include "transport/CSocketSink.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <atomic>
-#include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -23,26 +22,15 @@ namespace {
 using std::chrono::milliseconds;
 
 // A channel owned by the test's thread, connected to a peer socket on 127.0.0.1 that reads
-// only when the test says so. A peer receive buffer of a fixed size keeps the kernel from
-// taking in more and more of what the peer leaves unread.
+// only when the test says so; `peerBuffer` fixes the peer's receive buffer.
 struct ConnectedChannel {
     explicit ConnectedChannel(int peerBuffer = 0)
     {
         CSocketSink::Instance().StartSockets();
         channel.Create();
-        const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (peerBuffer > 0)
-            setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &peerBuffer, sizeof peerBuffer);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        bind(listener, reinterpret_cast<sockaddr*>(&address), length);
-        listen(listener, 1);
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-        connected = channel.Connect("127.0.0.1", ntohs(address.sin_port));
-        peer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        close(listener);
+        const LoopbackListener listener(peerBuffer);
+        connected = channel.Connect("127.0.0.1", listener.Port());
+        peer = listener.Accept();
     }
     ~ConnectedChannel()
     {

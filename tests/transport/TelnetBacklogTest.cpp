@@ -5,25 +5,26 @@
 // host reads again, or reported as failed when it never does.
 
 #include "HangGuard.h"
+#include "LoopbackListener.h"
 #include "SessionFixture.h"
 
 #include "transport/CTelnetTransport.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <atomic>
+#include <functional>
 #include <mutex>
-#include <netinet/in.h>
+#include <optional>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 using namespace std::string_literals;
-using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 const std::string kHostNotReading = "message: "s + CTelnetTransport::kHostNotReading;
@@ -32,35 +33,22 @@ const std::string kHostNotReading = "message: "s + CTelnetTransport::kHostNotRea
 // socket, whose sends give up after a few seconds so that the host never outlives the test.
 class LoopbackHost {
 public:
-    explicit LoopbackHost(std::function<void(int fd)> play) : m_listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    explicit LoopbackHost(std::function<void(int fd)> play)
+        : m_thread([this, play = std::move(play)] {
+              const int fd = m_listener.Accept();
+              const timeval patience{5, 0};
+              setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+              play(fd);
+              close(fd);
+          })
     {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        bind(m_listener, reinterpret_cast<sockaddr*>(&address), length);
-        listen(m_listener, 1);
-        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this, play = std::move(play)] {
-            const int fd = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-            const timeval patience{5, 0};
-            setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
-            play(fd);
-            close(fd);
-        });
     }
-    ~LoopbackHost()
-    {
-        m_thread.join();
-        close(m_listener);
-    }
+    ~LoopbackHost() { m_thread.join(); }
 
-    int Port() const { return m_port; }
+    int Port() const { return m_listener.Port(); }
 
 private:
-    int m_listener;
-    int m_port = 0;
+    LoopbackListener m_listener;
     std::thread m_thread;
 };
 
@@ -72,7 +60,8 @@ void Storm(int fd, const std::string& unit, size_t total)
     while (block.size() < 64 * 1024)
         block += unit;
     for (size_t sent = 0; sent < total;) {
-        const ssize_t n = send(fd, block.data(), block.size(), MSG_NOSIGNAL);
+        const size_t at = sent % block.size();
+        const ssize_t n = send(fd, block.data() + at, block.size() - at, MSG_NOSIGNAL);
         if (n <= 0)
             return;
         sent += static_cast<size_t>(n);
@@ -146,7 +135,7 @@ TEST(TelnetBacklog, HostThatNeverReads)
 
 struct TypingCase {
     const char* name;
-    bool uiThread;             // else another thread types
+    bool uiThread;                  // else another thread types
     std::optional<seconds> pause;   // before the host reads; none: it never does
 };
 
