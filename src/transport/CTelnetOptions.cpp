@@ -117,12 +117,13 @@ std::string CTelnetOptions::WindowSize(uint8_t option) const
 // host has withdrawn the request (DONT, WONT), which itself needs no answer.
 std::string CTelnetOptions::Refuse(uint8_t verb, uint8_t option)
 {
-    const bool request = verb == TELNET_DO || verb == TELNET_WILL;
     std::bitset<256>& refused = verb == TELNET_DO || verb == TELNET_DONT ? m_refusedDo : m_refusedWill;
-    if (!request || refused.test(option)) {
-        refused.set(option, request);
+    if (verb == TELNET_DONT || verb == TELNET_WONT) {
+        refused.reset(option);
         return {};
     }
+    if (refused.test(option))
+        return {};
     refused.set(option);
     return Command(verb == TELNET_DO ? TELNET_WONT : TELNET_DONT, option);
 }
