@@ -1,6 +1,7 @@
 #pragma once
 // The built-in table of setting descriptors and the names of their positions.
 
+#include <array>
 #include <cstdint>
 
 enum class SettingType : uint8_t { Int = 0, Str = 1, Bytes = 2, Array = 3 };
@@ -42,8 +43,8 @@ enum : int {
 };
 }
 
-// The table, terminated by a row whose identifier is 0.
-extern const SettingDescriptor g_settingTable[];
+// The descriptors by setting number, then a row whose identifier is 0 that ends the table.
+extern const std::array<SettingDescriptor, Setting::Count + 1> g_settingTable;
 
 // Change flags: what a change of a setting asks the session and its views to redo.
 enum ChangeFlag : uint32_t {

@@ -1,6 +1,7 @@
 #include "terminal/CVT420Terminal.h"
 
 #include "settings/CSettings.h"
+#include "terminal/CharsetTables.h"
 #include "terminal/ControlNames.h"
 
 #include <algorithm>
@@ -1036,16 +1037,12 @@ int CVT420Terminal::ChosenGSet() const
     return -1;
 }
 
-namespace {
-enum CharsetNumber { SET_ASCII = 0, SET_DEC_SUPPLEMENT = 1, SET_DEC_GRAPHIC = 2, SET_DEC_TECHNICAL = 3, SET_LATIN1 = 4 };
-constexpr int kCharsetCount = 17;
-}
-
 // ESC ( 0, ESC ( % 5, ESC ( >, ESC - A and ESC ( B: the set each designating final names.
 void CVT420Terminal::DoDesignateSet()
 {
     static constexpr std::pair<uint8_t, int> kSetFinals[] = {
-        {'0', SET_DEC_GRAPHIC}, {'5', SET_DEC_SUPPLEMENT}, {'>', SET_DEC_TECHNICAL}, {'A', SET_LATIN1}, {'B', SET_ASCII}};
+        {'0', Charset::DecGraphic}, {'5', Charset::DecSupplement}, {'>', Charset::DecTechnical},
+        {'A', Charset::IsoLatin1}, {'B', Charset::Ascii}};
     const int g = ChosenGSet();
     for (const auto& [final, set] : kSetFinals)
         if (final == m_final && g >= 0)
@@ -1055,7 +1052,7 @@ void CVT420Terminal::DoDesignateSet()
 void CVT420Terminal::DoDesignateUserPreferred()
 {
     const int32_t set = GetSetting(Setting::UPSS);
-    if (const int g = ChosenGSet(); g >= 0 && set >= 0 && set < kCharsetCount)
+    if (const int g = ChosenGSet(); g >= 0 && set >= 0 && set < Charset::Count)
         m_charsets.Designate(g, set);
 }
 

@@ -1,5 +1,7 @@
 #include "terminal/CharsetTables.h"
 
+#include "platform/EnumTable.h"
+
 #include <initializer_list>
 #include <string>
 
@@ -67,11 +69,11 @@ constexpr CharsetSize k96 = CharsetSize::Set96;
 constexpr CharsetSize k128 = CharsetSize::Set128;
 
 constexpr CharsetInfo kCharsets[] = {
-    {0, "ASCII", true, CharsetSize::None, nullptr},
-    {1, "DEC Supplement Set", true, k96, kDecSupplement.data()},
-    {2, "DEC Graphic Set", false, k96, kDecGraphic.data()},
-    {3, "DEC Technical Set", false, k96, kDecTechnical.data()},
-    {4, "ISO 8859-1; ISO Latin 1; CP819", true, k96, nullptr},
+    {Charset::Ascii, "ASCII", true, CharsetSize::None, nullptr},
+    {Charset::DecSupplement, "DEC Supplement Set", true, k96, kDecSupplement.data()},
+    {Charset::DecGraphic, "DEC Graphic Set", false, k96, kDecGraphic.data()},
+    {Charset::DecTechnical, "DEC Technical Set", false, k96, kDecTechnical.data()},
+    {Charset::IsoLatin1, "ISO 8859-1; ISO Latin 1; CP819", true, k96, nullptr},
     {5, "ISO 8859-2; ISO Latin 2", true, k96, kIso8859_2.data()},
     {6, "ISO 8859-3; ISO Latin 3", true, k96, kIso8859_3.data()},
     {7, "ISO 8859-4; ISO Latin 4", true, k96, kIso8859_4.data()},
@@ -107,15 +109,6 @@ constexpr NationalSet kNationalSets[] = {
     {13, "DEC Swiss", u"ùàéçêîèôäöüû"},
     {14, "ISO Yugoslavia", u"#ŽŠĐĆČ_žšđćč"},
 };
-
-template <typename Row, size_t N>
-constexpr bool NumberedInOrder(const Row (&rows)[N])
-{
-    for (size_t i = 0; i < N; ++i)
-        if (rows[i].number != static_cast<int>(i))
-            return false;
-    return true;
-}
 
 constexpr bool EveryRowSpellsTwelvePositions()
 {

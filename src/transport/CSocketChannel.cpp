@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,8 +19,16 @@ CSocketChannel::~CSocketChannel()
     CloseSocket();
 }
 
+namespace {
+
+// How long a waiting sender waits at a time before it flushes the backlog itself.
+constexpr std::chrono::milliseconds kRoomWaitSlice(100);
+
+} // namespace
+
 bool CSocketChannel::Create()
 {
+    m_ownerThread = std::this_thread::get_id();
     m_lastError = 0;
     return CSocketSink::Instance().Started();
 }
@@ -191,11 +200,14 @@ bool CSocketChannel::IsOwnSocketEvent(const ThreadMessage& m) const
 // ---------------------------------------------------------------------------------------
 // Receiving
 
+// The backlog is flushed at every call as well: a host that keeps sending never lets the
+// wait below come, and would otherwise never get what waits for it.
 int CSocketChannel::Receive(uint8_t* buffer, size_t size)
 {
     if (m_aborted)
         return 0;
     for (;;) {
+        Flush();
         const ssize_t n = recv(m_socket, buffer, size, 0);
         if (n >= 0)
             return static_cast<int>(n);
@@ -224,51 +236,152 @@ int CSocketChannel::Receive(uint8_t* buffer, size_t size)
 
 bool CSocketChannel::SendBytes(const uint8_t* bytes, size_t n)
 {
+    return SendWithin(bytes, n, std::numeric_limits<size_t>::max()) == SendResult::Sent;
+}
+
+CSocketChannel::SendResult CSocketChannel::SendWithin(const uint8_t* bytes, size_t n, size_t limit)
+{
     std::lock_guard lock(m_sendMutex);
-    if (HasBacklog()) {
-        QueueBacklog(bytes, n);
-        return true;
-    }
-    while (n > 0) {
-        const ssize_t sent = send(m_socket, bytes, n, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            QueueBacklog(bytes, n);
-            // The owner may be waiting without watching for room to send: wake it.
-            CSocketSink::Instance().Notify(m_socket, FD_WRITE);
-            return true;
+    if (m_socket < 0)
+        return SendResult::Failed;
+    if (Held() > limit || n > limit - Held())
+        return SendResult::Refused;
+    return Take(bytes, n, n) ? SendResult::Sent : SendResult::Failed;
+}
+
+CSocketChannel::SendResult CSocketChannel::SendWaiting(const uint8_t* bytes, size_t n, const RoomWait& wait,
+                                                       std::chrono::milliseconds stallLimit)
+{
+    CDeadline stall(stallLimit);
+    uint64_t progress = 0;
+    for (;;) {
+        {
+            std::lock_guard lock(m_sendMutex);
+            if (m_socket < 0 || m_aborted)
+                return SendResult::Failed;
+            if (Held() < kBacklogLimit) {
+                const std::optional<size_t> taken = Take(bytes, n, kBacklogLimit - Held());
+                if (!taken)
+                    return SendResult::Failed;
+                bytes += *taken;
+                n -= *taken;
+            }
+            if (n == 0)
+                return SendResult::Sent;
+            if (m_sentTotal != progress) {
+                progress = m_sentTotal;
+                stall = CDeadline(stallLimit);
+            }
         }
-        if (sent < 0)
-            return false;
-        bytes += sent;
-        n -= static_cast<size_t>(sent);
-        if (n == 0)
-            Drained();
+        if (stall.Passed())
+            return SendResult::Refused;
+        wait(m_room, std::min(kRoomWaitSlice, stall.Left()));
+        // The owner may be busy elsewhere (a held screen, a message box): room is made here too.
+        Flush();
     }
-    return true;
+}
+
+// Sends at once what the socket takes while nothing is queued, so that bytes keep their
+// order, then queues up to `room` bytes of the rest. The count taken; none on a send error.
+std::optional<size_t> CSocketChannel::Take(const uint8_t* bytes, size_t n, size_t room)
+{
+    size_t sent = 0;
+    if (!HasBacklog()) {
+        const std::optional<size_t> atOnce = SendAtOnce(bytes, n);
+        if (!atOnce)
+            return std::nullopt;
+        sent = *atOnce;
+        if (sent == n) {
+            if (n > 0)
+                Drained();
+            return n;
+        }
+    }
+    const size_t queued = std::min(n - sent, room);
+    QueueBacklog(bytes + sent, queued);
+    return sent + queued;
+}
+
+// As much as the socket takes without waiting; none on a send error.
+std::optional<size_t> CSocketChannel::SendAtOnce(const uint8_t* bytes, size_t n)
+{
+    size_t sent = 0;
+    while (sent < n) {
+        const ssize_t count = send(m_socket, bytes + sent, n - sent, MSG_NOSIGNAL);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        if (count < 0)
+            return std::nullopt;
+        sent += static_cast<size_t>(count);
+    }
+    m_sentTotal += sent;
+    return sent;
 }
 
 void CSocketChannel::QueueBacklog(const uint8_t* bytes, size_t n)
 {
+    if (n == 0)
+        return;
+    const bool wasEmpty = !HasBacklog();
     m_backlog.insert(m_backlog.end(), bytes, bytes + n);
+    m_backlogPeak = std::max(m_backlogPeak, Held());
+    UpdateRoom();
+    // The owner may be waiting without watching for room to send: wake it.
+    if (wasEmpty)
+        CSocketSink::Instance().Notify(m_socket, FD_WRITE);
 }
 
 void CSocketChannel::Flush()
 {
     std::lock_guard lock(m_sendMutex);
-    while (HasBacklog()) {
-        const size_t held = m_backlog.size() - m_backlogStart;
-        const ssize_t sent = send(m_socket, m_backlog.data() + m_backlogStart, std::min(held, kFlushBlock), MSG_NOSIGNAL);
+    while (HasBacklog() && m_socket >= 0) {
+        const ssize_t sent =
+            send(m_socket, m_backlog.data() + m_backlogStart, std::min(Held(), kFlushBlock), MSG_NOSIGNAL);
         if (sent <= 0)
-            return;
-        m_backlogStart += static_cast<size_t>(sent);
-        if (static_cast<size_t>(sent) == held) {
-            m_backlog.clear();
-            m_backlogStart = 0;
-            Drained();
-        }
+            break;
+        DropSent(static_cast<size_t>(sent));
     }
+    UpdateRoom();
+}
+
+// Removes `n` sent bytes from the front of the backlog. The storage is compacted once the
+// sent part is half of it, and given back when the backlog empties after it grew large.
+void CSocketChannel::DropSent(size_t n)
+{
+    m_sentTotal += n;
+    m_backlogStart += n;
+    if (!HasBacklog()) {
+        m_backlog.clear();
+        m_backlogStart = 0;
+        if (m_backlog.capacity() > kBacklogLimit)
+            m_backlog.shrink_to_fit();
+        Drained();
+    } else if (m_backlogStart >= m_backlog.size() / 2) {
+        m_backlog.erase(m_backlog.begin(), m_backlog.begin() + static_cast<ptrdiff_t>(m_backlogStart));
+        m_backlogStart = 0;
+    }
+}
+
+// Waiting senders wake while there is room, and for good once the channel has ended. The
+// event is touched only when that changes.
+void CSocketChannel::UpdateRoom()
+{
+    const bool open = Held() < kBacklogLimit || m_socket < 0 || m_aborted;
+    if (open == m_roomOpen)
+        return;
+    m_roomOpen = open;
+    if (open)
+        m_room.Set();
+    else
+        m_room.Reset();
+}
+
+size_t CSocketChannel::BacklogPeak() const
+{
+    std::lock_guard lock(m_sendMutex);
+    return m_backlogPeak;
 }
 
 void CSocketChannel::Drained()
@@ -294,13 +407,18 @@ void CSocketChannel::CloseSocket()
     CSocketSink::Instance().Forget(m_socket);
     close(m_socket);
     m_socket = -1;
-    m_backlog.clear();
+    m_backlog = {};
     m_backlogStart = 0;
+    UpdateRoom();
 }
 
 void CSocketChannel::PostAbort()
 {
     m_aborted = true;
+    {
+        std::lock_guard lock(m_sendMutex);
+        UpdateRoom();
+    }
     CThreadMessageQueue::Post(m_owner.Id(), {TM_ABORT, 0, 0});
 }
 

@@ -1,5 +1,7 @@
 #include "transport/CTelnetFilter.h"
 
+#include "platform/EnumTable.h"
+
 namespace {
 
 constexpr uint8_t kNul = 0;
@@ -7,11 +9,16 @@ constexpr uint8_t kCr = 13;
 
 } // namespace
 
-// One step per state, in the order of State.
-const CTelnetFilter::Step CTelnetFilter::kSteps[] = {
-    &CTelnetFilter::OnData,      &CTelnetFilter::OnAfterCr,   &CTelnetFilter::OnAfterIac, &CTelnetFilter::OnOption,
-    &CTelnetFilter::OnSubOption, &CTelnetFilter::OnSubData,   &CTelnetFilter::OnSubIac,
-};
+const std::array<CTelnetFilter::Step, CTelnetFilter::kStateCount> CTelnetFilter::kSteps =
+    IndexedTable<kStateCount, State, Step>({
+        {State::Data, &CTelnetFilter::OnData},
+        {State::AfterCr, &CTelnetFilter::OnAfterCr},
+        {State::AfterIac, &CTelnetFilter::OnAfterIac},
+        {State::Option, &CTelnetFilter::OnOption},
+        {State::SubOption, &CTelnetFilter::OnSubOption},
+        {State::SubData, &CTelnetFilter::OnSubData},
+        {State::SubIac, &CTelnetFilter::OnSubIac},
+    });
 
 size_t CTelnetFilter::Filter(uint8_t* bytes, size_t n, ITelnetCommands& commands)
 {

@@ -42,7 +42,8 @@ public:
     // A subnegotiation longer than this is consumed up to its IAC SE and dropped whole.
     static constexpr size_t kSubnegotiationSize = 256;
 
-    enum class State : uint8_t { Data, AfterCr, AfterIac, Option, SubOption, SubData, SubIac };
+    // Count is the number of states, not a state.
+    enum class State : uint8_t { Data, AfterCr, AfterIac, Option, SubOption, SubData, SubIac, Count };
 
     // Removes the commands from the `n` bytes in place, calling `commands` for each as it is
     // completed; returns how many data bytes are left at the front of `bytes`.
@@ -58,7 +59,9 @@ private:
         void Emit(uint8_t b) { out[kept++] = b; }
     };
     using Step = void (CTelnetFilter::*)(uint8_t b, Pass& pass);
-    static const Step kSteps[];
+    static constexpr size_t kStateCount = static_cast<size_t>(State::Count);
+    // The step of each state, indexed by the state.
+    static const std::array<Step, kStateCount> kSteps;
 
     void OnData(uint8_t b, Pass& pass);
     void OnAfterCr(uint8_t b, Pass& pass);

@@ -52,9 +52,9 @@ std::string Subnegotiation(uint8_t option, std::string_view body)
 } // namespace
 
 const CTelnetOptions::OptionRule CTelnetOptions::kRules[] = {
-    {TELOPT_ECHO, &CTelnetOptions::NegotiateEcho},
-    {TELOPT_TERMINAL_TYPE, &CTelnetOptions::NegotiateTerminalType},
-    {TELOPT_NAWS, &CTelnetOptions::NegotiateWindowSize},
+    {TELOPT_ECHO, &CTelnetOptions::NegotiateEcho, nullptr},
+    {TELOPT_TERMINAL_TYPE, &CTelnetOptions::NegotiateOffered, nullptr},
+    {TELOPT_NAWS, &CTelnetOptions::NegotiateOffered, &CTelnetOptions::WindowSize},
 };
 
 std::string_view CTelnetOptions::TerminalTypeName(int termId)
@@ -67,9 +67,15 @@ std::string CTelnetOptions::Negotiate(uint8_t verb, uint8_t option)
 {
     if (verb < TELNET_WILL || verb > TELNET_DONT)
         return {};
+    const OptionRule* rule = RuleOf(option);
+    return (this->*(rule ? rule->handler : &CTelnetOptions::Refuse))(verb, option);
+}
+
+const CTelnetOptions::OptionRule* CTelnetOptions::RuleOf(uint8_t option) const
+{
     const auto* rule = std::find_if(std::begin(kRules), std::end(kRules),
                                     [option](const OptionRule& r) { return r.option == option; });
-    return (this->*(rule != std::end(kRules) ? rule->handler : &CTelnetOptions::Refuse))(verb, option);
+    return rule != std::end(kRules) ? rule : nullptr;
 }
 
 // DO and WONT ask the client to echo, DONT and WILL say that the host echoes. A request that
@@ -85,29 +91,41 @@ std::string CTelnetOptions::NegotiateEcho(uint8_t verb, uint8_t option)
     return Accept(verb, option);
 }
 
-std::string CTelnetOptions::NegotiateTerminalType(uint8_t verb, uint8_t option)
+// TERMINAL-TYPE and NAWS: the client offers them when asked (DO) and gives them up when told
+// (DONT); a request for the state they are in already is not answered, and WILL and WONT,
+// which would be the host's to perform, are ignored.
+std::string CTelnetOptions::NegotiateOffered(uint8_t verb, uint8_t option)
 {
-    return verb == TELNET_DO ? Accept(verb, option) : std::string();
+    const bool wanted = verb == TELNET_DO;
+    if ((verb != TELNET_DO && verb != TELNET_DONT) || m_offered.test(option) == wanted)
+        return {};
+    m_offered.set(option, wanted);
+    const Extra extra = wanted ? RuleOf(option)->withOffer : nullptr;
+    return Accept(verb, option) + (extra ? (this->*extra)(option) : std::string());
 }
 
 // The size goes with the agreement and is not sent again when it changes later.
-std::string CTelnetOptions::NegotiateWindowSize(uint8_t verb, uint8_t option)
+std::string CTelnetOptions::WindowSize(uint8_t option) const
 {
-    if (verb != TELNET_DO)
-        return {};
     std::string size;
     AppendWord(size, m_settings.GetInt(Setting::Columns));
     AppendWord(size, m_settings.GetInt(Setting::Lines));
-    return Accept(verb, option) + Subnegotiation(option, size);
+    return Subnegotiation(option, size);
 }
 
+// DO and WILL are refused once; repeating them changes nothing and is not answered until the
+// host has withdrawn the request (DONT, WONT), which itself needs no answer.
 std::string CTelnetOptions::Refuse(uint8_t verb, uint8_t option)
 {
-    if (verb == TELNET_DO)
-        return Command(TELNET_WONT, option);
-    if (verb == TELNET_WILL)
-        return Command(TELNET_DONT, option);
-    return {};
+    std::bitset<256>& refused = verb == TELNET_DO || verb == TELNET_DONT ? m_refusedDo : m_refusedWill;
+    if (verb == TELNET_DONT || verb == TELNET_WONT) {
+        refused.reset(option);
+        return {};
+    }
+    if (refused.test(option))
+        return {};
+    refused.set(option);
+    return Command(verb == TELNET_DO ? TELNET_WONT : TELNET_DONT, option);
 }
 
 std::string CTelnetOptions::Subnegotiate(uint8_t option, const uint8_t* data, size_t n) const

@@ -5,8 +5,15 @@
 // offered when the host asks for them; every other option is refused. The client never
 // starts a negotiation of its own.
 //
+// A request that does not change the state of its option is not acknowledged again, as the
+// Telnet RFCs require to keep two parties from answering each other for ever: DO for an
+// option already offered, DONT or WONT for one that is off, and the request for a refused
+// option after the refusal, until the host has withdrawn it. So a host that repeats itself
+// gets no answers to repeat.
+//
 // Used on the connection's I/O thread only.
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,18 +39,25 @@ public:
 
 private:
     using Handler = std::string (CTelnetOptions::*)(uint8_t verb, uint8_t option);
+    // What is sent with the agreement to offer an option; empty for most.
+    using Extra = std::string (CTelnetOptions::*)(uint8_t option) const;
     struct OptionRule {
         uint8_t option;
         Handler handler;
+        Extra withOffer;
     };
     static const OptionRule kRules[];
 
+    const OptionRule* RuleOf(uint8_t option) const;
     std::string NegotiateEcho(uint8_t verb, uint8_t option);
-    std::string NegotiateTerminalType(uint8_t verb, uint8_t option);
-    std::string NegotiateWindowSize(uint8_t verb, uint8_t option);
+    std::string NegotiateOffered(uint8_t verb, uint8_t option);
+    std::string WindowSize(uint8_t option) const;
     std::string Refuse(uint8_t verb, uint8_t option);
 
     CSettings& m_settings;
     // Set when the last ECHO request changed nothing; a repetition of it is then ignored.
     bool m_echoGuard = false;
+    std::bitset<256> m_offered;       // options the client has agreed to (WILL) and not given up
+    std::bitset<256> m_refusedDo;     // DO refused, and not withdrawn (DONT) since
+    std::bitset<256> m_refusedWill;   // WILL refused, and not withdrawn (WONT) since
 };

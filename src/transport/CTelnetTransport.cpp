@@ -1,6 +1,7 @@
 #include "transport/CTelnetTransport.h"
 
 #include "platform/CStateLock.h"
+#include "platform/CUiDispatcher.h"
 #include "settings/CSettings.h"
 #include "transport/CSocketSink.h"
 #include "transport/ITransportSite.h"
@@ -61,7 +62,8 @@ bool CTelnetTransport::OpenThroughProxy(const CSettings& settings, const std::st
     int received;
     while ((received = ReceiveBlock()) == CSocketChannel::kWoken) {
     }
-    return received > 0 && SendRaw(host + " " + std::to_string(port) + "\n");
+    const std::string request = host + " " + std::to_string(port) + "\n";
+    return received > 0 && m_channel.SendBytes(reinterpret_cast<const uint8_t*>(request.data()), request.size());
 }
 
 bool CTelnetTransport::Close()
@@ -84,9 +86,16 @@ void CTelnetTransport::Wake()
 // Local-echo bytes are already in the ring when a wake-up ends the wait: they are delivered
 // as typed. They do not pass the Telnet filter, which holds the state of the host's byte
 // stream: a command of the host split across two receives must not take in typed bytes.
+//
+// A send refused because the host does not read ends the connection here, between two
+// deliveries, where the I/O thread can wait for the user to read the message.
 bool CTelnetTransport::ReceiveStep()
 {
     const int received = ReceiveBlock();
+    if (m_hostNotReading.exchange(false)) {
+        Site().ShowMessage(kHostNotReading);
+        return false;
+    }
     return received > 0 || received == CSocketChannel::kWoken;
 }
 
@@ -112,11 +121,11 @@ bool CTelnetTransport::Write(const uint8_t* bytes, size_t n)
     if (LocalOnly())
         return true;
     if (std::find(bytes, bytes + n, TELNET_IAC) == bytes + n)
-        return m_channel.SendBytes(bytes, n);
+        return SendData(bytes, n);
     for (size_t start = 0; start < n; start += kWriteBlock) {
         std::array<uint8_t, 2 * kWriteBlock> doubled;
         const size_t length = DoubleIac(bytes + start, std::min(kWriteBlock, n - start), doubled.data());
-        if (!m_channel.SendBytes(doubled.data(), length))
+        if (!SendData(doubled.data(), length))
             return false;
     }
     return true;
@@ -126,6 +135,25 @@ bool CTelnetTransport::LocalOnly()
 {
     std::lock_guard lock(Site().StateLock());
     return Site().Settings().GetInt(Setting::Local) != 0;
+}
+
+// The I/O thread empties the send queue, so it never waits for room: what it sends (the
+// terminal's replies) is refused only when the host has left the hard limit unread. Other
+// threads wait for room through the dispatcher, which on the UI thread serves the calls of
+// other threads meanwhile; they are refused when the host has taken nothing for the stall
+// limit.
+bool CTelnetTransport::SendData(const uint8_t* bytes, size_t n)
+{
+    const CSocketChannel::SendResult result =
+        m_channel.OnOwnerThread()
+            ? m_channel.SendWithin(bytes, n, CSocketChannel::kBacklogHardLimit)
+            : m_channel.SendWaiting(bytes, n, [this](CEvent& room, auto timeout) { Site().Ui().Wait(room, timeout); },
+                                    kSendStallLimit);
+    if (result == CSocketChannel::SendResult::Refused) {
+        m_hostNotReading = true;
+        Wake();
+    }
+    return result == CSocketChannel::SendResult::Sent;
 }
 
 bool CTelnetTransport::ApplySettings(const CSettings&)
@@ -139,18 +167,22 @@ std::string CTelnetTransport::GetName(const CSettings& settings) const
     return settings.GetString(Setting::HostName);
 }
 
-bool CTelnetTransport::SendRaw(std::string_view bytes)
+// A host that has left kAnswerLimit bytes unread has no use for further answers, and one that
+// keeps asking must not make the queue grow.
+void CTelnetTransport::SendAnswer(std::string_view bytes)
 {
-    return bytes.empty() || m_channel.SendBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    if (!bytes.empty())
+        m_channel.SendWithin(data, bytes.size(), kAnswerLimit);
 }
 
 void CTelnetTransport::Negotiate(uint8_t verb, uint8_t option)
 {
     Site().CaptureTelnetOption(verb, option);
-    SendRaw(m_options.Negotiate(verb, option));
+    SendAnswer(m_options.Negotiate(verb, option));
 }
 
 void CTelnetTransport::Subnegotiate(uint8_t option, const uint8_t* data, size_t n)
 {
-    SendRaw(m_options.Subnegotiate(option, data, n));
+    SendAnswer(m_options.Subnegotiate(option, data, n));
 }
