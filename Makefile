@@ -1,6 +1,8 @@
 # Two entry points: `make run` and `make test`. Both install what is missing first.
 # .ci/run runs `make test`, then `make test-asan`, `make test-tsan` and `make fuzz-regress`.
 BUILD ?= build
+# Paths relative to the tree in the compiler cache: a fresh clone reuses what another built.
+export CCACHE_BASEDIR ?= $(CURDIR)
 JOBS ?= 2
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
