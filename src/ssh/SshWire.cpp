@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <limits>
-#include <ranges>
+#include <string_view>
 #include <stdexcept>
 
 namespace {
@@ -138,12 +138,14 @@ std::optional<std::vector<std::string>> CSshWireReader::ReadNameList()
     if (!content)
         return std::nullopt;
     std::vector<std::string> names;
-    if (!content->empty()) {
-        for (const auto name : std::views::split(*content, static_cast<uint8_t>(','))) {
-            if (!IsName({name.begin(), name.end()}))
-                return std::nullopt;
-            names.emplace_back(name.begin(), name.end());
-        }
+    const std::string_view text(reinterpret_cast<const char*>(content->data()), content->size());
+    for (size_t start = 0; !text.empty() && start <= text.size();) {
+        const size_t comma = std::min(text.find(',', start), text.size());
+        const std::string_view name = text.substr(start, comma - start);
+        if (!IsName({reinterpret_cast<const uint8_t*>(name.data()), name.size()}))
+            return std::nullopt;
+        names.emplace_back(name);
+        start = comma + 1;
     }
     m_position += size;
     return names;

@@ -227,13 +227,21 @@ void CVT420View::InvalidateLines(int first, int last)
 // The window's size changed: the font follows ("FitFont") and the layout with it.
 void CVT420View::RefitFonts()
 {
-    const std::unique_lock lock(m_doc.StateLock(), std::try_to_lock);
-    if (!lock.owns_lock()) {
-        RetryLater(RETRY_FONTS);
+    const std::unique_lock lock = LockForRepaint(RETRY_FONTS);
+    if (!lock)
         return;
-    }
     FitFontToWindow();
     ApplyFonts();
+}
+
+// The state lock for repainting, or none while a connection holds it: then `retry` is done a
+// moment later.
+std::unique_lock<CStateLock> CVT420View::LockForRepaint(unsigned retry)
+{
+    std::unique_lock lock(m_doc.StateLock(), std::try_to_lock);
+    if (!lock.owns_lock())
+        RetryLater(retry);
+    return lock;
 }
 
 void CVT420View::RetryLater(unsigned what)
@@ -260,22 +268,18 @@ void CVT420View::RunRetries()
 
 void CVT420View::HistoryChanged()
 {
-    const std::unique_lock lock(m_doc.StateLock(), std::try_to_lock);
-    if (!lock.owns_lock()) {
-        RetryLater(RETRY_LAYOUT);
+    const std::unique_lock lock = LockForRepaint(RETRY_LAYOUT);
+    if (!lock)
         return;
-    }
     Layout();
     viewport()->update();
 }
 
 void CVT420View::RepaintRows(int first, int last)
 {
-    const std::unique_lock lock(m_doc.StateLock(), std::try_to_lock);
-    if (!lock.owns_lock()) {
-        RetryLater(RETRY_PAINT);
+    const std::unique_lock lock = LockForRepaint(RETRY_PAINT);
+    if (!lock)
         return;
-    }
     const int history = m_doc.Terminal().Screen().HistoryCount();
     InvalidateLines(history + first, history + last);
 }
@@ -284,11 +288,9 @@ void CVT420View::RepaintRows(int first, int last)
 // when history is shown above the screen, to the screen's first row.
 void CVT420View::UpdateCursor()
 {
-    const std::unique_lock lock(m_doc.StateLock(), std::try_to_lock);
-    if (!lock.owns_lock()) {
-        RetryLater(RETRY_CURSOR);
+    const std::unique_lock lock = LockForRepaint(RETRY_CURSOR);
+    if (!lock)
         return;
-    }
     InvalidateCaret();
     const CVT420Terminal& terminal = m_doc.Terminal();
     const int history = terminal.Screen().HistoryCount();
@@ -308,10 +310,9 @@ void CVT420View::UpdateCursor()
 
 void CVT420View::SettingsChanged(uint32_t changeFlags)
 {
-    const std::unique_lock lock(m_doc.StateLock(), std::try_to_lock);
-    if (!lock.owns_lock()) {
+    const std::unique_lock lock = LockForRepaint(RETRY_SETTINGS);
+    if (!lock) {
         m_retrySettings |= changeFlags;
-        RetryLater(RETRY_SETTINGS);
         return;
     }
     if (changeFlags & (CHANGE_FONTS | CHANGE_GEOMETRY)) {
@@ -353,11 +354,9 @@ void CVT420View::paintEvent(QPaintEvent* event)
     const int height = m_fonts.CellHeight();
     const int first = FirstVisibleLine();
     bool copied = false;
-    if (const std::unique_lock lock(m_doc.StateLock(), std::try_to_lock); lock.owns_lock()) {
+    if (const std::unique_lock lock = LockForRepaint(RETRY_PAINT)) {
         CopyFrame(first + area.top() / height, first + area.bottom() / height);
         copied = true;
-    } else {
-        RetryLater(RETRY_PAINT);
     }
     QPainter painter(viewport());
     const CLinePainter lines(m_frame.settings, m_fonts, m_frame.softFont, m_blinkOn);

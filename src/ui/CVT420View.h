@@ -13,6 +13,7 @@
 // after the key). Repainting never waits for the lock: while the connection holds it, the
 // view paints what it copied last and repaints, scrolls or lays out a moment later.
 
+#include "platform/CStateLock.h"
 #include "session/IDocView.h"
 #include "settings/CSettings.h"
 #include "terminal/CScreenBuffer.h"
@@ -30,6 +31,7 @@
 
 #include <array>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -158,6 +160,7 @@ private:
     void PaintLine(QPainter& painter, const CLinePainter& lines, const FrameLine& line, int globalLine, int y);
     // What a notification or a paint left to do because the connection held the state lock.
     enum Retry : unsigned { RETRY_FONTS = 1, RETRY_SETTINGS = 2, RETRY_LAYOUT = 4, RETRY_CURSOR = 8, RETRY_PAINT = 16 };
+    std::unique_lock<CStateLock> LockForRepaint(unsigned retry);
     void RetryLater(unsigned what);
     void RunRetries();
     void PaintCaret(QPainter& painter);
