@@ -124,6 +124,9 @@ std::string CScriptMatcher::Wait(std::string_view pattern, std::chrono::millisec
 {
     std::unique_lock lock(m_mutex);
     Begin(SplitPattern<Alternative>(pattern), 0, std::move(callback));
+    // With a callback the receiving thread queues from now on, also while the bytes queued
+    // before are matched (and their callbacks run).
+    m_waiting = m_callback != nullptr;
     if (Drain(lock, true))
         return End();
     if (m_callback)

@@ -47,10 +47,13 @@ TEST(ScriptCallback, CallbackSeesEveryByteOfAFloodInOrder)
     HangGuard guard("a callback under a flood", std::chrono::seconds(60));
     SessionFixture f;
     ASSERT_TRUE(f.Open(HOST_ECHO));
-    f.doc.StartScript("n = 0; function cb(c) { if (c == '#') n = n + 1; } term.Wait('END', 0, cb);"
-                      " sys.MessageBox('' + n);",
+    // The flood starts once the callback has answered "?" with "ready", so the script is in
+    // its wait: what arrives before a wait is queued only up to the queue's size.
+    f.doc.StartScript("n = 0; function cb(c) { if (c == '#') n = n + 1; if (c == '?') term.SendLocal('ready'); }"
+                      " term.Wait('END', 0, cb); sys.MessageBox('' + n);",
                       false, false);
-    ASSERT_TRUE(f.RunUntil([&] { return f.doc.Scripts().AnyRunning(); }));
+    Show(f, "?");
+    ASSERT_TRUE(f.RunUntil([&] { return f.Row(0) == "?ready"; }));
     for (int i = 0; i < 400; ++i) {
         Show(f, "#########################\r\n");
         ASSERT_TRUE(f.WaitIdle());
