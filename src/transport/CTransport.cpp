@@ -7,8 +7,6 @@
 #include "transport/ITransportSite.h"
 
 #include <algorithm>
-#include <sys/resource.h>
-#include <unistd.h>
 
 const char* TransportStateName(TransportState state)
 {
@@ -158,7 +156,6 @@ bool CTransport::WaitUntilQuiet(std::chrono::milliseconds quiet, std::chrono::mi
 void CTransport::Run()
 {
     m_ioThread = std::this_thread::get_id();
-    YieldToUiThread();
     Startup();
     // Open works on a copy: name look-up and connecting take long, and the UI thread may
     // change the settings meanwhile.
@@ -181,13 +178,6 @@ void CTransport::Run()
     m_state = TransportState::Closing;
     Close();
     Finish();
-}
-
-// A flooding host keeps its I/O thread busy; the UI thread (and so every other session's
-// window) stays responsive because the connections' threads give way to it.
-void CTransport::YieldToUiThread()
-{
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kIoThreadNiceness);
 }
 
 void CTransport::Finish()

@@ -59,7 +59,6 @@ class CTransport {
 public:
     static constexpr size_t kRingSize = 8192;
     static constexpr size_t kChunkSize = 2048;
-    static constexpr int kIoThreadNiceness = 10;
     static constexpr const char* kCannotConnect = "Cannot connect to remote host.";
     static constexpr const char* kRestartNeeded =
         "You need to save the settings and restart the connection for new settings to be effective.";
@@ -132,7 +131,6 @@ private:
     bool IsSettled() const;
     bool LocalEcho();
     void Run();
-    static void YieldToUiThread();
     void Deliver();
     bool PassHoldGate();
     void DeliverChunk(size_t n);
