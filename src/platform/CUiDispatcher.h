@@ -5,7 +5,9 @@
 // Because those threads block, the UI thread must never wait for one of them without
 // serving such calls: every wait on the UI thread goes through Wait, which runs queued calls
 // while it waits. Stopping a connection from the UI thread while its I/O thread is blocked in
-// a call therefore cannot deadlock.
+// a call therefore cannot deadlock. Neither a Call nor a UI-thread Wait may be made while
+// holding a session's state lock (CStateLock): the thread that would have to run it or end
+// may be waiting for that lock. Both refuse, ending the program with a report.
 //
 // The UI thread is the thread that creates the dispatcher. Its main loop runs RunPending
 // (the command-line front end and the tests) or watches Handle() from another event loop.
