@@ -118,7 +118,7 @@ bool CTelnetTransport::Write(const uint8_t* bytes, size_t n)
 {
     if (State() != TransportState::Connected)
         return false;
-    if (LocalOnly())
+    if (SettingValue(Setting::Local) != 0)
         return true;
     if (std::find(bytes, bytes + n, TELNET_IAC) == bytes + n)
         return SendData(bytes, n);
@@ -129,12 +129,6 @@ bool CTelnetTransport::Write(const uint8_t* bytes, size_t n)
             return false;
     }
     return true;
-}
-
-bool CTelnetTransport::LocalOnly()
-{
-    std::lock_guard lock(Site().StateLock());
-    return Site().Settings().GetInt(Setting::Local) != 0;
 }
 
 // The I/O thread empties the send queue, so it never waits for room: what it sends (the

@@ -64,7 +64,6 @@ private:
     // the connection has ended, or CSocketChannel::kWoken.
     int ReceiveBlock();
     size_t FilterReceived(size_t n);
-    bool LocalOnly();
     // Bytes for the host, from any thread: false when they were not all taken.
     bool SendData(const uint8_t* bytes, size_t n);
     // An answer to the host's negotiation, dropped when the host has left earlier ones unread.

@@ -75,7 +75,7 @@ bool CTransport::Send(const uint8_t* bytes, size_t n)
 {
     if (const ITransfer* transfer = m_site.Transfer(); transfer && !transfer->Finished())
         return true;
-    if (LocalEcho())
+    if (SettingValue(Setting::LocalEcho) != 0)
         InjectLocal(bytes, n);
     if (!Write(bytes, n)) {
         Stop();
@@ -86,10 +86,10 @@ bool CTransport::Send(const uint8_t* bytes, size_t n)
     return true;
 }
 
-bool CTransport::LocalEcho()
+int32_t CTransport::SettingValue(int number) const
 {
     std::lock_guard lock(m_site.StateLock());
-    return m_site.Settings().GetInt(Setting::LocalEcho) != 0;
+    return m_site.Settings().GetInt(number);
 }
 
 void CTransport::InjectLocal(const uint8_t* bytes, size_t n)

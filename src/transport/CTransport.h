@@ -126,10 +126,11 @@ protected:
     // Received (or echoed) bytes into the ring, all or none; false when they did not fit.
     bool PutReceived(const uint8_t* bytes, size_t n);
     ITransportSite& Site() const { return m_site; }
+    // A setting's current value, read with the session's state lock held; any thread.
+    int32_t SettingValue(int number) const;
 
 private:
     bool IsSettled() const;
-    bool LocalEcho();
     void Run();
     void Deliver();
     bool PassHoldGate();
