@@ -120,6 +120,11 @@ int CVT420View::Columns() const
     return std::clamp(Value(Setting::Columns), 1, CScreenBuffer::kWidth);
 }
 
+int CVT420View::FrameColumns() const
+{
+    return std::clamp(m_frame.settings.GetInt(Setting::Columns), 1, CScreenBuffer::kWidth);
+}
+
 int CVT420View::ScreenLines() const
 {
     const std::lock_guard lock(m_doc.StateLock());
@@ -368,7 +373,7 @@ void CVT420View::paintEvent(QPaintEvent* event)
     }
 
     // Beyond the last line and the last column.
-    const int columns = std::clamp(m_frame.settings.GetInt(Setting::Columns), 1, CScreenBuffer::kWidth);
+    const int columns = FrameColumns();
     const int usedHeight = std::clamp((m_frame.lineCount - first) * height, 0, viewport()->height());
     const int usedWidth = std::max(0, (columns - FirstVisibleColumn()) * m_fonts.CellWidth());
     painter.fillRect(QRect(0, usedHeight, viewport()->width(), viewport()->height() - usedHeight) & area,
@@ -378,10 +383,10 @@ void CVT420View::paintEvent(QPaintEvent* event)
     PaintCaret(painter);
 }
 
-// Copies what the frame paints, so that painting runs with the state lock released.
+// Copies what the frame paints, with the state lock held, so that painting runs with it
+// released.
 void CVT420View::CopyFrame(int first, int last)
 {
-    const std::lock_guard lock(m_doc.StateLock());
     const CScreenBuffer& screen = m_doc.Terminal().Screen();
     m_frame.settings.CopyFrom(m_doc.Settings());
     m_frame.softFont = m_doc.Terminal().SoftFont();
@@ -410,7 +415,7 @@ void CVT420View::PaintLine(QPainter& painter, const CLinePainter& lines, const F
                            int y)
 {
     const CScreenBuffer::Row row{line.lineAttribute, line.chars.data(), line.attrs.data()};
-    const int columns = std::clamp(m_frame.settings.GetInt(Setting::Columns), 1, CScreenBuffer::kWidth);
+    const int columns = FrameColumns();
     const int cellWidth = m_fonts.CellWidth();
     const int x = -FirstVisibleColumn() * cellWidth;
     const std::pair<int, int> selected = m_selection.ColumnsOn(globalLine, columns);

@@ -155,8 +155,11 @@ private:
         std::vector<FrameLine> lines;
         QRect caret;
     };
-    // Copies global lines first..last (those that exist) and the caret into m_frame.
+    // Copies global lines first..last (those that exist) and the caret into m_frame; with the
+    // state lock held.
     void CopyFrame(int first, int last);
+    // The columns of the copied frame.
+    int FrameColumns() const;
     void PaintLine(QPainter& painter, const CLinePainter& lines, const FrameLine& line, int globalLine, int y);
     // What a notification or a paint left to do because the connection held the state lock.
     enum Retry : unsigned { RETRY_FONTS = 1, RETRY_SETTINGS = 2, RETRY_LAYOUT = 4, RETRY_CURSOR = 8, RETRY_PAINT = 16 };
