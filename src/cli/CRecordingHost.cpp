@@ -1,6 +1,6 @@
 #include "cli/CRecordingHost.h"
 
-#include "script/KeyString.h"
+#include "settings/KeyString.h"
 
 void CRecordingHost::Add(std::string request)
 {

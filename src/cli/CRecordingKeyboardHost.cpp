@@ -1,6 +1,6 @@
 #include "cli/CRecordingKeyboardHost.h"
 
-#include "script/KeyString.h"
+#include "settings/KeyString.h"
 
 void CRecordingKeyboardHost::Send(std::string_view bytes)
 {

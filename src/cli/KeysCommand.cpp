@@ -4,13 +4,13 @@
 #include "cli/CRecordingHost.h"
 #include "cli/CRecordingKeyboardHost.h"
 #include "cli/SettingOption.h"
-#include "script/KeyString.h"
+#include "settings/KeyString.h"
 #include "settings/CKeyMap.h"
 #include "settings/CSettings.h"
 #include "settings/KeyLayout.h"
 #include "terminal/CKeyboard.h"
 #include "terminal/CVT420Terminal.h"
-#include "terminal/VTKeys.h"
+#include "settings/VTKeys.h"
 
 #include <algorithm>
 #include <charconv>

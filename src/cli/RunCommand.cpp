@@ -9,7 +9,7 @@
 #include "platform/CScriptedPrompt.h"
 #include "platform/CUiDispatcher.h"
 #include "script/CScriptList.h"
-#include "script/KeyString.h"
+#include "settings/KeyString.h"
 #include "session/CVT420Doc.h"
 #include "session/CommandLineTarget.h"
 #include "settings/CSessionFile.h"

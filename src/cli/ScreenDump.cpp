@@ -1,7 +1,7 @@
 #include "cli/ScreenDump.h"
 
 #include "cli/CJsonWriter.h"
-#include "script/KeyString.h"
+#include "settings/KeyString.h"
 #include "settings/CSettings.h"
 #include "terminal/CVT420Terminal.h"
 

@@ -1,6 +1,6 @@
 #include "cli/SettingOption.h"
 
-#include "script/KeyString.h"
+#include "settings/KeyString.h"
 #include "settings/CSettings.h"
 #include "terminal/CVT420Terminal.h"
 

@@ -1,6 +1,6 @@
 #include "script/CScriptLexer.h"
 
-#include "script/KeyString.h"
+#include "settings/KeyString.h"
 #include "script/ScriptLimits.h"
 
 #include <algorithm>

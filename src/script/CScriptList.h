@@ -9,7 +9,7 @@
 // EndAll stops every script and waits until each has ended, serving the dispatcher's calls
 // meanwhile (a `Wait` callback may be in one); no script starts after it.
 
-#include "session/IScriptRunner.h"
+#include "script/IScriptRunner.h"
 #include "terminal/CVT420Terminal.h"
 
 #include <atomic>

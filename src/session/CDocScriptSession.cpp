@@ -3,7 +3,7 @@
 #include "platform/CUiDispatcher.h"
 #include "session/CVT420Doc.h"
 #include "session/IMainWindow.h"
-#include "settings/CCapture.h"
+#include "session/CCapture.h"
 
 CUiDispatcher& CDocScriptSession::Ui()
 {

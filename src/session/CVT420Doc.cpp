@@ -4,9 +4,9 @@
 #include "platform/IUserPrompt.h"
 #include "script/CScriptList.h"
 #include "session/CDocScriptSession.h"
-#include "session/IScriptRunner.h"
+#include "script/IScriptRunner.h"
 #include "settings/CSessionFile.h"
-#include "settings/CCapture.h"
+#include "session/CCapture.h"
 #include "transport/CEchoTransport.h"
 #include "transport/CTelnetTransport.h"
 

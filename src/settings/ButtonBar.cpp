@@ -1,6 +1,6 @@
 #include "settings/ButtonBar.h"
 
-#include "script/KeyString.h"
+#include "settings/KeyString.h"
 #include "settings/CSettings.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "settings/CKeyMap.h"
 
 #include "settings/KeyLayout.h"
-#include "terminal/VTKeys.h"
+#include "settings/VTKeys.h"
 
 #include <algorithm>
 #include <iterator>

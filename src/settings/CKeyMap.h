@@ -19,7 +19,7 @@ enum : uint8_t {
     KEYMOD_LOOKUP_MASK = KEYMOD_ALT | KEYMOD_CTRL | KEYMOD_SHIFT,
 };
 
-// Action codes. 1..108 are the VT key numbers (terminal/VTKeys.h); codes from
+// Action codes. 1..108 are the VT key numbers (settings/VTKeys.h); codes from
 // KEYACT_FIRST_TEXT up carry a text.
 enum : uint8_t {
     KEYACT_NONE = 0,            // not mapped: the key takes the character path

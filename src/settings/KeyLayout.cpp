@@ -1,6 +1,6 @@
 #include "settings/KeyLayout.h"
 
-#include "terminal/VTKeys.h"
+#include "settings/VTKeys.h"
 
 #include <algorithm>
 #include <iterator>

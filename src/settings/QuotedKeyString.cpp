@@ -1,6 +1,6 @@
 #include "settings/QuotedKeyString.h"
 
-#include "script/KeyString.h"
+#include "settings/KeyString.h"
 
 std::string EncodeQuotedKeyString(std::string_view bytes)
 {

@@ -5,7 +5,7 @@
 #include "settings/KeyLayout.h"
 #include "terminal/CVT420Terminal.h"
 #include "terminal/IKeyboardHost.h"
-#include "terminal/VTKeys.h"
+#include "settings/VTKeys.h"
 
 #include <algorithm>
 #include <iterator>

@@ -2,7 +2,7 @@
 
 #include "settings/CSettings.h"
 #include "terminal/CharsetTables.h"
-#include "terminal/ControlNames.h"
+#include "settings/ControlNames.h"
 
 #include <algorithm>
 #include <array>

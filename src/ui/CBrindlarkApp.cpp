@@ -3,7 +3,7 @@
 #include "platform/IUserPrompt.h"
 #include "platform/UserFolder.h"
 #include "session/CommandLineTarget.h"
-#include "settings/CCapture.h"
+#include "session/CCapture.h"
 #include "settings/CTemplateStore.h"
 #include "settings/UserMessage.h"
 #include "ui/CChildFrame.h"

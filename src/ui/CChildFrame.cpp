@@ -1,7 +1,7 @@
 #include "ui/CChildFrame.h"
 
 #include "session/CVT420Doc.h"
-#include "settings/CCapture.h"
+#include "session/CCapture.h"
 #include "ui/CVT420View.h"
 
 #include <QCloseEvent>

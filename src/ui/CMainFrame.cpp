@@ -4,7 +4,7 @@
 #include "platform/IUserPrompt.h"
 #include "session/CVT420Doc.h"
 #include "settings/ButtonBar.h"
-#include "settings/CCapture.h"
+#include "session/CCapture.h"
 #include "settings/CSettings.h"
 #include "settings/CTemplateStore.h"
 #include "ui/CButtonBar.h"

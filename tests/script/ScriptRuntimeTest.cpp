@@ -9,7 +9,7 @@
 #include "platform/MessageBoxStyle.h"
 #include "script/CScriptList.h"
 #include "session/IMainWindow.h"
-#include "settings/CCapture.h"
+#include "session/CCapture.h"
 
 #include <gtest/gtest.h>
 

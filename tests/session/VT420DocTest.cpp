@@ -5,7 +5,7 @@
 #include "HangGuard.h"
 #include "SessionFixture.h"
 
-#include "session/IScriptRunner.h"
+#include "script/IScriptRunner.h"
 #include "settings/CSessionFile.h"
 
 #include <gtest/gtest.h>

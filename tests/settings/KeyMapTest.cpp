@@ -3,7 +3,7 @@
 
 #include "settings/CKeyMap.h"
 #include "settings/KeyLayout.h"
-#include "terminal/VTKeys.h"
+#include "settings/VTKeys.h"
 
 #include <gtest/gtest.h>
 

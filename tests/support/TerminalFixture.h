@@ -5,7 +5,7 @@
 #include "cli/CJsonWriter.h"
 #include "cli/CRecordingHost.h"
 #include "cli/ScreenDump.h"
-#include "script/KeyString.h"
+#include "settings/KeyString.h"
 #include "settings/CSettings.h"
 #include "terminal/CVT420Terminal.h"
 

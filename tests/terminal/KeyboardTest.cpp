@@ -5,7 +5,7 @@
 #include "cli/CRecordingKeyboardHost.h"
 #include "settings/CKeyMap.h"
 #include "terminal/CKeyboard.h"
-#include "terminal/VTKeys.h"
+#include "settings/VTKeys.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "TelnetPeer.h"
 #include "TempFolder.h"
 
-#include "settings/CCapture.h"
+#include "session/CCapture.h"
 #include "transport/CTelnetFilter.h"
 #include "transport/CTelnetTransport.h"
 

@@ -7,7 +7,7 @@
 
 #include "platform/CScriptedPrompt.h"
 #include "platform/CUiDispatcher.h"
-#include "script/KeyString.h"
+#include "settings/KeyString.h"
 #include "session/CVT420Doc.h"
 #include "terminal/CScreenBuffer.h"
 #include "ui/CVT420View.h"

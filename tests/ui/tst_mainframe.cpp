@@ -7,7 +7,7 @@
 #include "SentBytes.h"
 
 #include "session/CVT420Doc.h"
-#include "settings/CCapture.h"
+#include "session/CCapture.h"
 #include "ui/CVT420View.h"
 
 #include <QLabel>

@@ -1,10 +1,10 @@
-#include "settings/CCapture.h"
+#include "session/CCapture.h"
 
 #include "platform/AnsiCodePage.h"
 #include "platform/RegularFile.h"
 #include "settings/CSettings.h"
 #include "settings/UserMessage.h"
-#include "terminal/ControlNames.h"
+#include "settings/ControlNames.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "settings/CMacroRecorder.h"
+#include "session/CMacroRecorder.h"
 
 #include "settings/QuotedKeyString.h"
 #include "settings/UserMessage.h"

@@ -1,5 +1,5 @@
-#include "script/KeyString.h"
-#include "terminal/ControlNames.h"
+#include "settings/KeyString.h"
+#include "settings/ControlNames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The macro recorder, driven by a clock the test sets, and saving a macro to a button or key.
 
 #include "platform/CScriptedPrompt.h"
-#include "script/KeyString.h"
+#include "settings/KeyString.h"
 #include "settings/CKeyMap.h"
-#include "settings/CMacroRecorder.h"
+#include "session/CMacroRecorder.h"
 #include "settings/CSettings.h"
-#include "settings/MacroSave.h"
+#include "session/MacroSave.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "terminal/ControlNames.h"
+#include "settings/ControlNames.h"
 
 #include <array>
 

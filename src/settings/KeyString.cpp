@@ -1,6 +1,6 @@
-#include "script/KeyString.h"
+#include "settings/KeyString.h"
 
-#include "terminal/ControlNames.h"
+#include "settings/ControlNames.h"
 
 namespace {
 

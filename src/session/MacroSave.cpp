@@ -1,4 +1,4 @@
-#include "settings/MacroSave.h"
+#include "session/MacroSave.h"
 
 #include "settings/ButtonBar.h"
 #include "settings/CKeyMap.h"

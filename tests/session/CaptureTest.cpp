@@ -7,7 +7,7 @@
 #include "TerminalFixture.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/CScriptedPrompt.h"
-#include "settings/CCapture.h"
+#include "session/CCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "terminal/VTKeys.h"
+#include "settings/VTKeys.h"
 
 #include <algorithm>
 #include <array>

@@ -1,0 +1,22 @@
+# Checks that each folder of src/ includes only headers of its own folder and of the layers it
+# links, directly or through the layers below (the table in the top CMakeLists.txt). Run by
+# CTest as `cmake -DSOURCE_DIR=... -DALLOWED_FILE=... -P LayerIncludes.cmake`.
+cmake_minimum_required(VERSION 3.25)
+include(${ALLOWED_FILE})
+set(faults "")
+foreach(layer ${BRINDLARK_LAYERS})
+  file(GLOB sources ${SOURCE_DIR}/src/${layer}/*.h ${SOURCE_DIR}/src/${layer}/*.cpp)
+  foreach(source ${sources})
+    file(STRINGS ${source} includes REGEX "^#include \"[a-z]+/")
+    foreach(line ${includes})
+      string(REGEX REPLACE "^#include \"([a-z]+)/.*" "\\1" folder "${line}")
+      if(NOT folder STREQUAL layer AND NOT folder IN_LIST ALLOWED_${layer})
+        file(RELATIVE_PATH where ${SOURCE_DIR} ${source})
+        string(APPEND faults "${where}: ${line} (${layer} does not link ${folder})\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(faults)
+  message(FATAL_ERROR "Includes against the layer order:\n${faults}")
+endif()
