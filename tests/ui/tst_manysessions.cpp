@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
+#include <utility>
 
 namespace {
 
@@ -112,7 +114,8 @@ struct ManySessions {
 
 // While it lives, resizes and scrolls one session window after the other, every few
 // milliseconds, and with `changeSettings` changes one session's "SaveLines" now and then;
-// records the longest gap between its ticks.
+// records the longest gap between its ticks, and how much of that gap the UI thread spent
+// running (the rest it waited: for a processor, or for a lock).
 class Disturber : public QObject {
 public:
     Disturber(ManySessions& m, bool changeSettings) : m_sessions(m), m_changeSettings(changeSettings)
@@ -122,11 +125,17 @@ public:
         m_clock.start();
     }
     qint64 LongestGapMs() const { return m_longest; }
+    qint64 LongestGapRunMs() const { return m_longestRun; }
 
 private:
     void Tick()
     {
-        m_longest = std::max(m_longest, m_clock.restart());
+        const qint64 gap = m_clock.restart();
+        const qint64 run = ThreadRunMs() - std::exchange(m_runAtTick, ThreadRunMs());
+        if (gap > m_longest) {
+            m_longest = gap;
+            m_longestRun = run;
+        }
         const QList<CChildFrame*> sessions = m_sessions.Sessions();
         if (sessions.isEmpty())
             return;
@@ -144,11 +153,20 @@ private:
         ++m_step;
     }
 
+    static qint64 ThreadRunMs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<qint64>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    }
+
     ManySessions& m_sessions;
     const bool m_changeSettings;
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_longest = 0;
+    qint64 m_longestRun = 0;
+    qint64 m_runAtTick = ThreadRunMs();
     int m_step = 0;
 };
 
@@ -176,6 +194,7 @@ private slots:
         };
         QElapsedTimer clock;
         qint64 longestGap = 0;
+        qint64 longestGapRun = 0;
         {
             Disturber disturber(m, true);
             clock.start();
@@ -190,10 +209,12 @@ private slots:
             };
             QTRY_VERIFY_WITH_TIMEOUT(allAnswered(), 240000);
             longestGap = disturber.LongestGapMs();
+            longestGapRun = disturber.LongestGapRunMs();
         }
-        qInfo("%d sessions x %zu bytes taken in within %lld ms; longest gap between UI timer ticks %lld ms",
+        qInfo("%d sessions x %zu bytes taken in within %lld ms; longest gap between UI timer ticks %lld ms "
+              "(UI thread running %lld ms of it)",
               kSessions, flood.size() + tail.size(), static_cast<long long>(clock.elapsed()),
-              static_cast<long long>(longestGap));
+              static_cast<long long>(longestGap), static_cast<long long>(longestGapRun));
 
         const std::string whole = flood + tail;
         for (int i = 0; i < kSessions; ++i)
