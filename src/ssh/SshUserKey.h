@@ -1,0 +1,38 @@
+#pragma once
+// A user's key pair as blobs, its generation, and the encrypted user key record that keeps
+// it in the key store and in private key files.
+//
+// Blobs (SSH wire encoding): SSH2 public "ssh-dss", p, q, g, y; SSH2 private the public blob
+// and x. SSH1 public n, e; SSH1 private n, e, d, p, q, d mod (p-1), d mod (q-1), q^-1 mod p.
+//
+// The record: the private blob, zero bytes up to the next multiple of 8 (none when it is
+// one), the SHA-1 digest of those bytes and 4 zero bytes; all of it encrypted with
+// DES-EDE3-CBC, a zero IV and as key the first 24 bytes of SHA-1(P) || SHA-1(SHA-1(P) || P),
+// P being the passphrase's bytes.
+//
+// Threads: none; these are functions of their arguments.
+
+#include "ssh/CByteBlock.h"
+#include "ssh/SshProtocolVersion.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+struct SshKeyPair {
+    CByteBlock publicBlob;
+    CByteBlock privateBlob;
+};
+
+// A new key pair: SSH2 a DSA key with a 1024-bit p and a 160-bit q; SSH1 an RSA key with a
+// 1024-bit modulus and e = 17. The randomness comes from the system's generator; `seed` is
+// mixed in as well, never used alone. Takes up to seconds.
+SshKeyPair GenerateKeyPair(SshProtocol protocol, std::span<const uint8_t> seed);
+
+CByteBlock EncryptUserKeyRecord(std::span<const uint8_t> privateBlob, std::string_view passphrase);
+
+// The key pair in the record; nullopt when the digest does not match (a wrong passphrase or a
+// damaged record) or the decrypted blob is not a private key of the protocol.
+std::optional<SshKeyPair> DecryptUserKeyRecord(SshProtocol protocol, std::span<const uint8_t> record,
+                                               std::string_view passphrase);
