@@ -5,6 +5,7 @@
 #include "cli/RunCommand.h"
 #include "cli/SessionCommand.h"
 #include "cli/KeysCommand.h"
+#include "cli/KeystoreCommand.h"
 
 #include <cstring>
 #include <exception>
@@ -31,7 +32,13 @@ constexpr const char* kUsage =
     "       brindlark-cli keys [--set Key=Value]... [--preset NAME] [--map KEY=ACTION]... KEY...\n"
     "  Prints what each KEY ([alt+][ctrl+][shift+][caps+][ext+]NAME) does and sends.\n"
     "       brindlark-cli session FILE [--set Key=Value]... [--save OUT]\n"
-    "  Loads a session file, changes settings, prints every setting and key, and saves it to OUT.\n";
+    "  Loads a session file, changes settings, prints every setting and key, and saves it to OUT.\n"
+    "       brindlark-cli keystore --protocol 1|2 [--passphrase-env VAR] ACTION [OPERAND]...\n"
+    "  Works on the SSH key store of that protocol (in $BRINDLARK_HOME/keys, else the user's data\n"
+    "  folder). Actions: list (\"user NAME\" lines, then \"host NAME\" lines); create USER (a DSA key\n"
+    "  pair for protocol 2, RSA with e = 17 for 1, with the passphrase in VAR; writes USER.pub);\n"
+    "  export USER (the public key text); backup USER FILE; restore FILE; add-host FILE;\n"
+    "  remove-user USER; remove-host HOST; show-host HOST. Failures exit 1.\n";
 
 struct Command {
     const char* name;
@@ -43,6 +50,7 @@ constexpr Command kCommands[] = {
     {"run", RunRunCommand},
     {"keys", RunKeysCommand},
     {"session", RunSessionCommand},
+    {"keystore", RunKeystoreCommand},
 };
 
 // Exit status when the system refuses what a command needs (descriptors, threads, memory).

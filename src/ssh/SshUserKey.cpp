@@ -41,11 +41,15 @@ const BlobLayout& LayoutFor(SshProtocol protocol)
     return *std::ranges::find(kBlobLayouts, protocol, &BlobLayout::protocol);
 }
 
+// Passes over `count` mpints; false unless each is there and positive, as every number of a
+// key is.
 bool SkipMpints(CSshWireReader& reader, int count)
 {
-    for (int i = 0; i < count; ++i)
-        if (!reader.ReadMpintMagnitude())
+    for (int i = 0; i < count; ++i) {
+        const std::optional<CByteBlock> magnitude = reader.ReadMpintMagnitude();
+        if (!magnitude || magnitude->Empty())
             return false;
+    }
     return true;
 }
 
