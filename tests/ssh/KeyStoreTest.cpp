@@ -25,7 +25,11 @@ public:
         keyTexts.emplace_back(keyText);
         return CScriptedPrompt::AcceptHostKey(host, keyText);
     }
-    void Answer(const std::string& text) { Queue({PromptAnswer::Ok, text, {}, {}}); }
+    // Answers the next input box with `text`, or cancels it.
+    void Answer(const std::optional<std::string>& text)
+    {
+        Queue(text ? Reply{PromptAnswer::Ok, *text, {}, {}} : Reply{PromptAnswer::Cancel, {}, {}, {}});
+    }
 };
 
 // The creation dialog, answered with `answer` (nullopt: Cancel).
@@ -197,10 +201,7 @@ TEST(KeyStoreUserKey, LoadResults)
         SCOPED_TRACE(c.what);
         StoreFixture f;
         f.StoreTestKey("alice", "secret");
-        if (c.typed)
-            f.prompt.Answer(*c.typed);
-        else
-            f.prompt.Queue(PromptAnswer::Cancel);
+        f.prompt.Answer(c.typed);
         SshKeyPair keys;
         ASSERT_EQ(f.store.LoadUserKey(c.user, c.passphrase, f.prompt, keys), c.expected);
         EXPECT_EQ(f.prompt.Shown(), c.shown);
@@ -228,12 +229,8 @@ TEST(KeyStoreUserKey, AuthenticationRetriesAtMostFourTimes)
         SCOPED_TRACE(c.what);
         StoreFixture f;
         f.StoreTestKey("alice", "right");
-        for (const std::optional<std::string>& answer : c.retries) {
-            if (answer)
-                f.prompt.Answer(*answer);
-            else
-                f.prompt.Queue(PromptAnswer::Cancel);
-        }
+        for (const std::optional<std::string>& answer : c.retries)
+            f.prompt.Answer(answer);
         const AuthenticationKey result = f.store.LoadForAuthentication("alice", "wrong", f.prompt, f.creation);
         EXPECT_EQ(result.keys.has_value(), c.loaded);
         if (!c.loaded) {
@@ -328,8 +325,7 @@ TEST(KeyStoreUserKey, ExportWithoutAccessSaysSo)
         SCOPED_TRACE(c.what);
         StoreFixture f;
         f.StoreTestKey("alice", "pw");
-        if (c.typed)
-            f.prompt.Answer(*c.typed);
+        f.prompt.Answer(c.typed);
         EXPECT_EQ(f.store.ExportPublicKeyText(c.user, f.prompt), std::nullopt);
         EXPECT_EQ(f.prompt.Shown(), c.shown);
     }
