@@ -6,6 +6,7 @@
 #include "ssh/CKeySeedPool.h"
 #include "ssh/CSshKeyStore.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
