@@ -91,9 +91,8 @@ std::optional<CSsh2Event> CSsh2Client::NextEvent()
 void CSsh2Client::AnswerHostKey(bool accept)
 {
     Guarded([&] {
-        if (!m_kex.AwaitingHostKeyAnswer())
-            return;
-        m_kex.AnswerHostKey(accept);
+        if (m_kex.AnswerHostKey(accept))
+            OnKeyExchangeCompleted();
         SendHeld();
     });
 }
@@ -150,7 +149,7 @@ void CSsh2Client::End(std::string text, std::optional<SshErrorCode> code)
 
 void CSsh2Client::SendMessage(std::span<const uint8_t> payload)
 {
-    if (m_kex.HoldsOutgoing() && !IsTransportMessage(payload[0])) {
+    if (m_kex.HoldsOutgoing() && !MaySendDuringKeyExchange(payload[0])) {
         m_held.emplace_back(payload.begin(), payload.end());
         return;
     }
@@ -233,7 +232,12 @@ void CSsh2Client::OnKexInit(std::span<const uint8_t> payload)
 
 void CSsh2Client::OnNewKeys(std::span<const uint8_t>)
 {
-    m_kex.OnNewKeys();
+    if (m_kex.OnNewKeys())
+        OnKeyExchangeCompleted();
+}
+
+void CSsh2Client::OnKeyExchangeCompleted()
+{
     Emit({.kind = CSsh2Event::Kind::KeyExchanged});
     if (m_state == State::KeyExchange) {
         m_state = State::Authentication;

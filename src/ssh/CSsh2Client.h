@@ -104,6 +104,7 @@ private:
     void OnServiceAccept(std::span<const uint8_t> payload);
     void OnKexInit(std::span<const uint8_t> payload);
     void OnNewKeys(std::span<const uint8_t> payload);
+    void OnKeyExchangeCompleted();
     void OnKexMethod(std::span<const uint8_t> payload);
     void OnUserAuth(std::span<const uint8_t> payload);
     void OnGlobalRequest(std::span<const uint8_t> payload);

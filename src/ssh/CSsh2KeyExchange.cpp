@@ -74,22 +74,26 @@ void CSsh2KeyExchange::Finish(CSshKexOutcome outcome)
     if (!m_negotiated.hostKey->verify(outcome.hostKey.Bytes(), outcome.signature.Bytes(),
                                       outcome.exchangeHash.Bytes()))
         Fail(SshErrorCode::SignatureFailed);
-    m_outcome = std::move(outcome);
-    m_step = Step::AwaitingHostKeyAnswer;
+    m_outgoingCipher = MakeCipher(outcome, *m_negotiated.cipherClientToServer, *m_negotiated.macClientToServer, true);
+    m_incomingCipher = MakeCipher(outcome, *m_negotiated.cipherServerToClient, *m_negotiated.macServerToClient, false);
+    m_method.reset();
+    m_step = Step::Finishing;
+    m_newKeysSent = false;
+    m_newKeysReceived = false;
     m_link.Emit({.kind = CSsh2Event::Kind::HostKey,
                  .text = m_negotiated.hostKey->name,
-                 .bytes = {m_outcome.hostKey.Data(), m_outcome.hostKey.Data() + m_outcome.hostKey.Length()}});
+                 .bytes = {outcome.hostKey.Data(), outcome.hostKey.Data() + outcome.hostKey.Length()}});
 }
 
-std::unique_ptr<ISshPacketCipher> CSsh2KeyExchange::MakeCipher(const SshCipherRow& cipher, const SshMacRow& mac,
-                                                               bool outgoing)
+std::unique_ptr<ISshPacketCipher> CSsh2KeyExchange::MakeCipher(const CSshKexOutcome& outcome, const SshCipherRow& cipher,
+                                                               const SshMacRow& mac, bool outgoing)
 {
     using L = SshKeyLetter;
     const std::unique_ptr<CryptoPP::HashTransformation> hash = m_method->NewHash();
     auto derive = [&](L letter, uint32_t length) {
-        return DeriveSshKey(*hash, m_outcome.sharedSecret, m_outcome.exchangeHash, letter, m_sessionId, length);
+        return DeriveSshKey(*hash, outcome.sharedSecret, outcome.exchangeHash, letter, m_sessionId, length);
     };
-    const bool bare = m_negotiated.hostKey->isBareSignature(m_outcome.signature.Bytes());
+    const bool bare = m_negotiated.hostKey->isBareSignature(outcome.signature.Bytes());
     CSshDirectionKeys keys;
     keys.iv = derive(outgoing ? L::IvClientToServer : L::IvServerToClient, cipher.ivSize);
     keys.key = derive(outgoing ? L::KeyClientToServer : L::KeyServerToClient, cipher.keySize);
@@ -98,27 +102,32 @@ std::unique_ptr<ISshPacketCipher> CSsh2KeyExchange::MakeCipher(const SshCipherRo
     return cipher.makePacketCipher(cipher, mac, outgoing, keys);
 }
 
-void CSsh2KeyExchange::AnswerHostKey(bool accept)
+bool CSsh2KeyExchange::AnswerHostKey(bool accept)
 {
-    if (m_step != Step::AwaitingHostKeyAnswer)
-        return;
+    if (!AwaitingHostKeyAnswer())
+        return false;
     if (!accept)
         Fail(SshErrorCode::ConnectionAborted);
-    std::unique_ptr<ISshPacketCipher> outgoing =
-        MakeCipher(*m_negotiated.cipherClientToServer, *m_negotiated.macClientToServer, true);
-    m_incomingCipher = MakeCipher(*m_negotiated.cipherServerToClient, *m_negotiated.macServerToClient, false);
-    m_outcome = {};
-    m_method.reset();
     const uint8_t newKeys[] = {SSH_MSG_NEWKEYS};
     m_link.SendMessage(newKeys);
-    m_packet.SetOutgoingCipher(std::move(outgoing));
-    m_step = Step::AwaitingNewKeys;
+    m_packet.SetOutgoingCipher(std::move(m_outgoingCipher));
+    m_newKeysSent = true;
+    return Completed();
 }
 
-void CSsh2KeyExchange::OnNewKeys()
+bool CSsh2KeyExchange::OnNewKeys()
 {
-    if (m_step != Step::AwaitingNewKeys)
+    if (m_step != Step::Finishing || m_newKeysReceived)
         Fail(SshErrorCode::UnexpectedResponse);
     m_packet.SetIncomingCipher(std::move(m_incomingCipher));
+    m_newKeysReceived = true;
+    return Completed();
+}
+
+bool CSsh2KeyExchange::Completed()
+{
+    if (!m_newKeysSent || !m_newKeysReceived)
+        return false;
     m_step = Step::Idle;
+    return true;
 }

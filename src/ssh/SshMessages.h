@@ -40,9 +40,10 @@ enum : uint8_t {
     SSH_MSG_CHANNEL_LAST = 127,
 };
 
-// Messages of the transport layer proper (RFC 4251 section 7): the only ones a side may send
-// while a key exchange runs.
-constexpr bool IsTransportMessage(uint8_t number)
+// The messages a side may send between its KEXINIT and its NEWKEYS (RFC 4253 section 7.1):
+// the transport's own (1..49) except the service request and answer.
+constexpr bool MaySendDuringKeyExchange(uint8_t number)
 {
-    return number >= SSH_MSG_DISCONNECT && number <= SSH_MSG_KEX_LAST;
+    return number >= SSH_MSG_DISCONNECT && number <= SSH_MSG_KEX_LAST && number != SSH_MSG_SERVICE_REQUEST &&
+           number != SSH_MSG_SERVICE_ACCEPT;
 }
