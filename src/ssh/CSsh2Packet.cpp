@@ -24,8 +24,7 @@ CSsh2Packet::CSsh2Packet(CryptoPP::RandomNumberGenerator& random)
       m_outCipher(std::make_unique<CSshPlainPacketCipher>()),
       m_outBuffer(kBufferSize),
       m_inCipher(std::make_unique<CSshPlainPacketCipher>()),
-      m_inBuffer(kBufferSize),
-      m_need(m_inCipher->LeadSize())
+      m_inBuffer(kBufferSize)
 {
 }
 
@@ -36,7 +35,8 @@ void CSsh2Packet::SetOutgoingCipher(std::unique_ptr<ISshPacketCipher> cipher)
 
 void CSsh2Packet::SetIncomingCipher(std::unique_ptr<ISshPacketCipher> cipher)
 {
-    // It reads from the next packet on: Receive takes its lead size when it starts one.
+    if (m_state != State::Complete && m_fill > 0)
+        Fail(SshErrorCode::Internal);
     m_inCipher = std::move(cipher);
 }
 
@@ -84,8 +84,10 @@ size_t CSsh2Packet::Receive(std::span<const uint8_t> bytes)
     if (m_state == State::Complete) {
         m_state = State::Lead;
         m_fill = 0;
-        m_need = m_inCipher->LeadSize();
     }
+    // A packet not yet begun is read with the protection in force now.
+    if (m_state == State::Lead && m_fill == 0)
+        m_need = m_inCipher->LeadSize();
     size_t used = 0;
     while (used < bytes.size() && m_state != State::Complete) {
         const size_t take = std::min<size_t>(m_need - m_fill, bytes.size() - used);

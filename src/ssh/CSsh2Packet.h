@@ -54,7 +54,7 @@ public:
 
     // The protection of packets sent from now on.
     void SetOutgoingCipher(std::unique_ptr<ISshPacketCipher> cipher);
-    // The protection of packets received from the next one on.
+    // The protection of packets received from the next one on; between packets only.
     void SetIncomingCipher(std::unique_ptr<ISshPacketCipher> cipher);
 
     uint32_t OutgoingSequence() const { return m_outSequence; }
