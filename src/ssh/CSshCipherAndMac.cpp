@@ -5,12 +5,14 @@
 
 #include <cryptopp/misc.h>
 
-#include <vector>
+#include <array>
 
 CSshCipherAndMac::CSshCipherAndMac(std::unique_ptr<CryptoPP::SymmetricCipher> cipher, uint32_t blockSize,
                                    std::unique_ptr<CryptoPP::MessageAuthenticationCode> mac, uint32_t macLength)
     : m_cipher(std::move(cipher)), m_blockSize(blockSize), m_mac(std::move(mac)), m_macLength(macLength)
 {
+    if (m_macLength > kMaxMacLength || m_macLength > m_mac->DigestSize())
+        throw CSshError(SshErrorCode::Internal);
 }
 
 void CSshCipherAndMac::Process(std::span<uint8_t> bytes)
@@ -38,7 +40,7 @@ uint32_t CSshCipherAndMac::OpenLead(uint32_t, std::span<uint8_t> lead)
 bool CSshCipherAndMac::Open(uint32_t sequence, std::span<uint8_t> packet, std::span<const uint8_t> trailer)
 {
     Process(packet.subspan(m_blockSize));
-    std::vector<uint8_t> expected(m_macLength);
+    std::array<uint8_t, kMaxMacLength> expected;
     ComputeMac(sequence, packet, expected.data());
     return trailer.size() == m_macLength && CryptoPP::VerifyBufsEqual(expected.data(), trailer.data(), m_macLength);
 }

@@ -13,8 +13,10 @@
 
 class CSshCipherAndMac : public ISshPacketCipher {
 public:
+    static constexpr uint32_t kMaxMacLength = 64;
+
     // `cipher` encrypts (outgoing) or decrypts (incoming) whole blocks of `blockSize`; `mac`
-    // is keyed already and its output is cut to `macLength` bytes.
+    // is keyed already and its output is cut to `macLength` bytes (at most kMaxMacLength).
     CSshCipherAndMac(std::unique_ptr<CryptoPP::SymmetricCipher> cipher, uint32_t blockSize,
                      std::unique_ptr<CryptoPP::MessageAuthenticationCode> mac, uint32_t macLength);
 
