@@ -48,7 +48,7 @@ public:
     void SetAnswer(Answer answer) { m_answer = std::move(answer); }
 
     // Pumps until `done()` holds or the connection ends; false when the limit passed first.
-    bool RunUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30))
+    bool RunUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(20))
     {
         const CDeadline deadline(limit);
         while (!done()) {
