@@ -48,9 +48,6 @@ public:
     // The owner has taken `n` bytes of Data events.
     void DataConsumed(size_t n);
 
-    bool ShellReady() const { return m_step == Step::Shell; }
-    size_t Queued() const { return m_queue.size(); }
-
 private:
     enum class Step { Idle, Opening, PtyRequested, Shell, Closed };
 

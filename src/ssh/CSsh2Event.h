@@ -14,7 +14,8 @@
 
 struct CSsh2Event {
     enum class Kind {
-        HostKey,              // text: host-key algorithm, bytes: the key blob; answer AnswerHostKey
+        HostKey,              // text: host-key algorithm, bytes: the key blob (its signature is
+                              // verified already); answer AnswerHostKey; asked at every exchange
         KeyExchanged,         // new keys are in force (after the first exchange and each re-key)
         ServiceAccepted,      // the server accepted "ssh-userauth"
         Banner,               // text: the server's banner, to be shown

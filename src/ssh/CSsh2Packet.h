@@ -58,7 +58,6 @@ public:
     void SetIncomingCipher(std::unique_ptr<ISshPacketCipher> cipher);
 
     uint32_t OutgoingSequence() const { return m_outSequence; }
-    uint32_t IncomingSequence() const { return m_inSequence; }
 
 private:
     enum class State { Lead, Rest, Complete };

@@ -30,8 +30,6 @@ public:
     // The owner's answers; ignored when not asked for.
     void SupplyPassword(std::string user, std::string password);
     void SupplyPasswordChange(std::string oldPassword, std::string newPassword);
-    // Whether the owner has been asked and not yet answered.
-    bool AwaitingAnswer() const { return m_step == Step::AwaitingCredentials || m_step == Step::AwaitingChange; }
 
 private:
     enum class Step { Idle, ServiceRequested, AwaitingCredentials, PasswordSent, AwaitingChange, ChangeSent, Done };

@@ -1,8 +1,8 @@
 #pragma once
 // What the protocol layers above the packets (key exchange, authentication, channel) need
 // from the connection core: sending a message and telling the owner something. The core
-// decides when a message may go out (it holds messages other than the transport's while a
-// key exchange runs).
+// decides when a message may go out: from the server's KEXINIT to the client's NEWKEYS it
+// holds every message that a key exchange does not allow, and sends them behind NEWKEYS.
 //
 // Threads: as the connection core.
 

@@ -130,7 +130,6 @@ public:
                 return static_cast<int>(i);
         return -1;
     }
-    uint32_t ClientChannel() const { return 1; }
 
 private:
     void Answer(const Bytes& payload)
