@@ -1,0 +1,124 @@
+#pragma once
+// The SSH2 client protocol of one connection, without I/O: bytes from the server go in
+// through Receive, bytes for the server come out through TakeOutput, and what the owner must
+// know or answer comes out as events (NextEvent). No sockets, no threads, no waiting: the
+// owner (a transport with a socket, or a test) pumps bytes and answers events.
+//
+// Layers, each knowing nothing of the ones above it: the identification exchange
+// (CSsh2Identification), the packet layer (CSsh2Packet: framing, cipher, MAC), the key
+// exchange (CSsh2KeyExchange), user authentication (CSsh2UserAuth) and the session channel
+// (CSsh2Channel). Complete messages are dispatched by message number through one handler
+// table. The transport's own messages are handled in every state: DISCONNECT ends the
+// connection with the server's reason; IGNORE, DEBUG and UNIMPLEMENTED are dropped;
+// GLOBAL_REQUEST is answered with REQUEST_FAILURE when the server wants a reply; a KEXINIT
+// after the first exchange starts a re-key, during which the client's other messages (its
+// channel data included) are held and sent behind its NEWKEYS; a message number the client
+// does not know is answered with UNIMPLEMENTED.
+//
+// Any protocol fault ends the connection: the last event is Ended with the message to show
+// (the SSH error code's, the server's DISCONNECT, or the identification's), after which
+// input is ignored and the owner closes the socket.
+//
+// Threads: none of its own. One caller at a time: the owner serializes every call (the I/O
+// thread's Receive and the terminal's SendData included).
+
+#include "ssh/CSsh2Channel.h"
+#include "ssh/CSsh2Event.h"
+#include "ssh/CSsh2Identification.h"
+#include "ssh/CSsh2KeyExchange.h"
+#include "ssh/CSsh2Packet.h"
+#include "ssh/CSsh2UserAuth.h"
+#include "ssh/ISsh2Link.h"
+
+#include <cryptopp/osrng.h>
+
+#include <array>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CSsh2Client : private ISsh2Link {
+public:
+    static constexpr const char* kClientVersion = "SSH-2.0-2.0.13 Secure Brindlark";
+
+    struct Options {
+        std::string clientVersion = kClientVersion;
+        // Sent without asking when both are set.
+        std::string user;
+        std::string password;
+        CSsh2Channel::Terminal terminal;
+    };
+
+    enum class State { Identification, KeyExchange, Authentication, Connection, Ended };
+
+    explicit CSsh2Client(Options options);
+
+    // Bytes from the server, in any pieces.
+    void Receive(std::span<const uint8_t> bytes);
+    // The bytes to send to the server, in order; the core forgets them.
+    std::vector<uint8_t> TakeOutput();
+    bool HasOutput() const { return !m_output.empty(); }
+    // The next event, oldest first.
+    std::optional<CSsh2Event> NextEvent();
+
+    // Answers to events (see CSsh2Event); an answer nobody asked for is ignored.
+    void AnswerHostKey(bool accept);
+    void SupplyPassword(std::string user, std::string password);
+    void SupplyPasswordChange(std::string oldPassword, std::string newPassword);
+    // The owner declines a question: the connection ends with "Connection aborted.".
+    void Cancel();
+
+    // Terminal bytes for the shell: queued and sent as the server's window allows (from
+    // ShellReady on); returns how many were taken.
+    size_t SendData(std::span<const uint8_t> bytes);
+    // The owner has taken `n` bytes of Data events; the window is given back only for them.
+    void DataConsumed(size_t n);
+
+    State CurrentState() const { return m_state; }
+    const std::string& ServerVersion() const { return m_identification.ServerVersion(); }
+    const CSshNegotiated& Negotiated() const { return m_kex.Negotiated(); }
+    bool RekeyRunning() const { return m_state != State::KeyExchange && m_kex.Running(); }
+
+private:
+    using Handler = void (CSsh2Client::*)(std::span<const uint8_t> payload);
+    static const std::array<Handler, 256> kHandlers;
+    static std::array<Handler, 256> MakeHandlers();
+
+    // ISsh2Link
+    void SendMessage(std::span<const uint8_t> payload) override;
+    void Emit(CSsh2Event event) override;
+
+    // Runs a step of the protocol; a CSshError it throws ends the connection.
+    void Guarded(const std::function<void()>& step);
+    void End(std::string text, std::optional<SshErrorCode> code = std::nullopt);
+    size_t ReceiveIdentification(std::span<const uint8_t> bytes);
+    void Dispatch(std::span<const uint8_t> payload);
+    void SendHeld();
+    void Require(bool condition);
+
+    void OnDisconnect(std::span<const uint8_t> payload);
+    void OnIgnore(std::span<const uint8_t> payload);
+    void OnUnknown(std::span<const uint8_t> payload);
+    void OnServiceAccept(std::span<const uint8_t> payload);
+    void OnKexInit(std::span<const uint8_t> payload);
+    void OnNewKeys(std::span<const uint8_t> payload);
+    void OnKeyExchangeCompleted();
+    void OnKexMethod(std::span<const uint8_t> payload);
+    void OnUserAuth(std::span<const uint8_t> payload);
+    void OnGlobalRequest(std::span<const uint8_t> payload);
+    void OnChannel(std::span<const uint8_t> payload);
+
+    Options m_options;
+    State m_state = State::Identification;
+    CryptoPP::AutoSeededRandomPool m_random;
+    CSsh2Identification m_identification;
+    CSsh2Packet m_packet;
+    CSsh2KeyExchange m_kex;
+    CSsh2UserAuth m_auth;
+    CSsh2Channel m_channel;
+    std::vector<uint8_t> m_output;
+    std::deque<std::vector<uint8_t>> m_held;   // payloads waiting for the end of a re-key
+    std::deque<CSsh2Event> m_events;
+};

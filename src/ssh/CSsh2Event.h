@@ -1,0 +1,40 @@
+#pragma once
+// What the SSH2 connection core tells its owner, in order. Some events ask for an answer
+// (HostKey, CredentialsNeeded, PasswordChangeNeeded): the core waits for the answering call
+// and meanwhile goes on reading, so the owner may answer at once or later.
+//
+// Threads: plain data.
+
+#include "ssh/CSshError.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct CSsh2Event {
+    enum class Kind {
+        HostKey,              // text: host-key algorithm, bytes: the key blob (its signature is
+                              // verified already); answer AnswerHostKey; asked at every exchange
+        KeyExchanged,         // new keys are in force (after the first exchange and each re-key)
+        ServiceAccepted,      // the server accepted "ssh-userauth"
+        Banner,               // text: the server's banner, to be shown
+        CredentialsNeeded,    // answer SupplyPassword or Cancel; retry: a request failed before
+        PasswordChangeNeeded, // answer SupplyPasswordChange or Cancel; text: the prompt; retry:
+                              // the previous change was refused
+        Authenticated,
+        ShellReady,           // the shell runs; data flows both ways
+        Data,                 // bytes: output of the shell; count them with DataConsumed
+        ExitStatus,           // value: the exit status of the shell
+        Eof,                  // the shell sends no more data
+        ChannelClosed,        // the server closed the session channel; the connection can end
+        Ended,                // the last event: text is the message to show; code when it came from one
+    };
+
+    Kind kind{};
+    std::string text{};
+    std::vector<uint8_t> bytes{};
+    uint32_t value = 0;
+    bool retry = false;
+    std::optional<SshErrorCode> code{};
+};

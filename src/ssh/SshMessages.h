@@ -1,0 +1,49 @@
+#pragma once
+// SSH2 message numbers (RFC 4250 section 4.1): the first byte of every packet's payload.
+
+#include <cstdint>
+
+enum : uint8_t {
+    SSH_MSG_DISCONNECT = 1,
+    SSH_MSG_IGNORE = 2,
+    SSH_MSG_UNIMPLEMENTED = 3,
+    SSH_MSG_DEBUG = 4,
+    SSH_MSG_SERVICE_REQUEST = 5,
+    SSH_MSG_SERVICE_ACCEPT = 6,
+    SSH_MSG_KEXINIT = 20,
+    SSH_MSG_NEWKEYS = 21,
+    // 30..49 belong to the key-exchange method; these are Diffie-Hellman's.
+    SSH_MSG_KEX_FIRST = 30,
+    SSH_MSG_KEXDH_INIT = 30,
+    SSH_MSG_KEXDH_REPLY = 31,
+    SSH_MSG_KEX_LAST = 49,
+    SSH_MSG_USERAUTH_REQUEST = 50,
+    SSH_MSG_USERAUTH_FAILURE = 51,
+    SSH_MSG_USERAUTH_SUCCESS = 52,
+    SSH_MSG_USERAUTH_BANNER = 53,
+    SSH_MSG_USERAUTH_PASSWD_CHANGEREQ = 60,
+    SSH_MSG_USERAUTH_LAST = 79,
+    SSH_MSG_GLOBAL_REQUEST = 80,
+    SSH_MSG_REQUEST_SUCCESS = 81,
+    SSH_MSG_REQUEST_FAILURE = 82,
+    SSH_MSG_CHANNEL_OPEN = 90,
+    SSH_MSG_CHANNEL_OPEN_CONFIRMATION = 91,
+    SSH_MSG_CHANNEL_OPEN_FAILURE = 92,
+    SSH_MSG_CHANNEL_WINDOW_ADJUST = 93,
+    SSH_MSG_CHANNEL_DATA = 94,
+    SSH_MSG_CHANNEL_EXTENDED_DATA = 95,
+    SSH_MSG_CHANNEL_EOF = 96,
+    SSH_MSG_CHANNEL_CLOSE = 97,
+    SSH_MSG_CHANNEL_REQUEST = 98,
+    SSH_MSG_CHANNEL_SUCCESS = 99,
+    SSH_MSG_CHANNEL_FAILURE = 100,
+    SSH_MSG_CHANNEL_LAST = 127,
+};
+
+// The messages a side may send between its KEXINIT and its NEWKEYS (RFC 4253 section 7.1):
+// the transport's own (1..49) except the service request and answer.
+constexpr bool MaySendDuringKeyExchange(uint8_t number)
+{
+    return number >= SSH_MSG_DISCONNECT && number <= SSH_MSG_KEX_LAST && number != SSH_MSG_SERVICE_REQUEST &&
+           number != SSH_MSG_SERVICE_ACCEPT;
+}

@@ -1,0 +1,524 @@
+// The SSH2 client core against the test's own server (SshTestServer), in memory: the log-in
+// and the session channel's messages; the key-size rule for bare DSS signatures; a bad host
+// signature; the transport's messages in every state (IGNORE, DEBUG, UNIMPLEMENTED,
+// GLOBAL_REQUEST, unknown numbers, DISCONNECT); a damaged MAC; the client's messages held
+// during a server's re-key; the guess flag; the channel's windows both ways with
+// back-pressure; channel requests, EOF and CLOSE; password change and failures.
+
+#include "SshTestServer.h"
+
+#include "ssh/CSsh2Client.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = CSsh2Event::Kind;
+
+class CSsh2ClientTest : public ::testing::Test {
+protected:
+    static CSsh2Client::Options LogIn(const std::string& password = SshTestServer::kPassword)
+    {
+        CSsh2Client::Options options;
+        options.user = "tester";
+        options.password = password;
+        options.terminal = {"vt320", 132, 50};
+        return options;
+    }
+
+    void Connect(SshTestServer::Options serverOptions = {}, CSsh2Client::Options clientOptions = LogIn())
+    {
+        m_server = std::make_unique<SshTestServer>(std::move(serverOptions));
+        m_client = std::make_unique<CSsh2Client>(std::move(clientOptions));
+        m_server->Start();
+        Pump();
+    }
+
+    // Moves bytes both ways until both sides are quiet; events are kept and answered.
+    void Pump()
+    {
+        for (int round = 0; round < 100; ++round) {
+            const Bytes toServer = m_client->TakeOutput();
+            m_server->Receive(toServer);
+            const Bytes toClient = m_server->TakeOutput();
+            m_client->Receive(toClient);
+            Drain();
+            if (toServer.empty() && toClient.empty() && !m_client->HasOutput())
+                return;
+        }
+        ADD_FAILURE() << "the two sides never went quiet";
+    }
+
+    void Drain()
+    {
+        while (std::optional<CSsh2Event> event = m_client->NextEvent()) {
+            m_events.push_back(*event);
+            if (event->kind == Kind::HostKey && m_acceptHostKeys)
+                m_client->AnswerHostKey(true);
+            if (event->kind == Kind::Data) {
+                m_data.append(event->bytes.begin(), event->bytes.end());
+                if (m_consumeData)
+                    m_client->DataConsumed(event->bytes.size());
+            }
+        }
+    }
+
+    void ServerSends(const Bytes& payload)
+    {
+        m_server->Send(payload);
+        Pump();
+    }
+
+    size_t Count(Kind kind) const
+    {
+        return std::ranges::count_if(m_events, [kind](const CSsh2Event& e) { return e.kind == kind; });
+    }
+    std::string EndText() const
+    {
+        for (const CSsh2Event& event : m_events)
+            if (event.kind == Kind::Ended)
+                return event.text;
+        return "";
+    }
+    const CSsh2Event* Last(Kind kind) const
+    {
+        for (auto it = m_events.rbegin(); it != m_events.rend(); ++it)
+            if (it->kind == kind)
+                return &*it;
+        return nullptr;
+    }
+    // The payloads of message `number` the client sent from `from` on.
+    std::vector<Bytes> Sent(uint8_t number, size_t from = 0) const
+    {
+        std::vector<Bytes> found;
+        for (size_t i = from; i < m_server->received.size(); ++i)
+            if (m_server->received[i][0] == number)
+                found.push_back(m_server->received[i]);
+        return found;
+    }
+
+    static Bytes ChannelData(std::string_view text, uint32_t channel = 1)
+    {
+        return SshTestServer::Message(SSH_MSG_CHANNEL_DATA, [&](CSshWireWriter& w) {
+            w.AppendUint32(channel);
+            w.AppendString(text);
+        });
+    }
+    static Bytes WindowAdjust(uint32_t bytes)
+    {
+        return SshTestServer::Message(SSH_MSG_CHANNEL_WINDOW_ADJUST, [&](CSshWireWriter& w) {
+            w.AppendUint32(1);
+            w.AppendUint32(bytes);
+        });
+    }
+    static Bytes GlobalRequest(bool wantReply)
+    {
+        return SshTestServer::Message(SSH_MSG_GLOBAL_REQUEST, [&](CSshWireWriter& w) {
+            w.AppendString(std::string_view("keepalive@example.com"));
+            w.AppendBoolean(wantReply);
+        });
+    }
+
+    std::unique_ptr<SshTestServer> m_server;
+    std::unique_ptr<CSsh2Client> m_client;
+    std::vector<CSsh2Event> m_events;
+    std::string m_data;
+    bool m_acceptHostKeys = true;
+    bool m_consumeData = true;
+};
+
+// ---------------------------------------------------------------------------------------
+// Log-in and channel set-up
+
+TEST_F(CSsh2ClientTest, LogsInAndStartsAShellWithTheTerminalsNameAndSize)
+{
+    Connect();
+    ASSERT_EQ(EndText(), "");
+    EXPECT_EQ(m_client->CurrentState(), CSsh2Client::State::Connection);
+    EXPECT_EQ(Count(Kind::ShellReady), 1u);
+
+    const std::vector<Bytes> auth = Sent(SSH_MSG_USERAUTH_REQUEST);
+    ASSERT_EQ(auth.size(), 1u);
+    CSshWireReader request(auth[0]);
+    request.Skip(1);
+    EXPECT_EQ(request.ReadString(), CByteBlock(std::string_view("tester")));
+    EXPECT_EQ(request.ReadString(), CByteBlock(std::string_view("ssh-connection")));
+    EXPECT_EQ(request.ReadString(), CByteBlock(std::string_view("password")));
+    EXPECT_EQ(request.ReadBoolean(), false);
+    EXPECT_EQ(request.ReadString(), CByteBlock(std::string_view(SshTestServer::kPassword)));
+
+    const std::vector<Bytes> open = Sent(SSH_MSG_CHANNEL_OPEN);
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(HexOf(open[0]), "5a" "00000007" + HexOf(BytesOf("session")) + "00000001" "00008000" "00000400");
+
+    const std::vector<Bytes> requests = Sent(SSH_MSG_CHANNEL_REQUEST);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(HexOf(requests[0]), "62" "00000007" "00000007" + HexOf(BytesOf("pty-req")) + "01" "00000005" +
+                                      HexOf(BytesOf("vt320")) + "00000084" "00000032" "00000000" "00000000" "00000000");
+    EXPECT_EQ(HexOf(requests[1]), "62" "00000007" "00000005" + HexOf(BytesOf("shell")) + "00");
+
+    m_client->SendData(BytesOf("ls\r"));
+    Pump();
+    ASSERT_EQ(Sent(SSH_MSG_CHANNEL_DATA).size(), 1u);
+    EXPECT_EQ(HexOf(Sent(SSH_MSG_CHANNEL_DATA)[0]), "5e" "00000007" "00000003" + HexOf(BytesOf("ls\r")));
+    ServerSends(ChannelData("hello"));
+    EXPECT_EQ(m_data, "hello");
+}
+
+struct KeySizeCase {
+    const char* name;
+    bool bareSignature;
+    uint32_t serverMacKeyLength;
+    const char* ended;   // "" when the log-in succeeds
+};
+
+class CSsh2KeySizeTest : public CSsh2ClientTest, public ::testing::WithParamInterface<KeySizeCase> {};
+
+// Servers that send the bare 40-byte DSS signature key HMAC-SHA1 with 16 bytes.
+TEST_P(CSsh2KeySizeTest, MacKeyLengthFollowsTheSignatureForm)
+{
+    Connect({.bareSignature = GetParam().bareSignature, .macKeyLength = GetParam().serverMacKeyLength});
+    EXPECT_EQ(EndText(), GetParam().ended);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CSsh2KeySizeTest,
+                         ::testing::Values(KeySizeCase{"Wrapped", false, 20, ""}, KeySizeCase{"Bare", true, 16, ""},
+                                           KeySizeCase{"BareButLongKeys", true, 20, "Message authentication failed."},
+                                           KeySizeCase{"WrappedButShortKeys", false, 16, "Message authentication failed."}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(CSsh2ClientTest, BadHostSignatureEndsTheConnection)
+{
+    Connect({.corruptSignature = true});
+    EXPECT_EQ(EndText(), "Server signature verification failed.");
+    EXPECT_EQ(Count(Kind::HostKey), 0u);
+    EXPECT_EQ(m_server->Find(SSH_MSG_NEWKEYS), -1);
+}
+
+TEST_F(CSsh2ClientTest, RefusedHostKeySendsNoNewKeys)
+{
+    m_acceptHostKeys = false;
+    Connect();
+    ASSERT_EQ(Count(Kind::HostKey), 1u);
+    EXPECT_EQ(m_events[0].bytes, SshTestDssKey::Get().Blob());
+    m_client->AnswerHostKey(false);
+    Pump();
+    EXPECT_EQ(EndText(), "Connection aborted.");
+    EXPECT_EQ(m_server->Find(SSH_MSG_NEWKEYS), -1);
+}
+
+// ---------------------------------------------------------------------------------------
+// The transport's messages
+
+struct TransportCase {
+    const char* name;
+    Bytes message;
+    const char* reply;   // hex of the client's answer, "" for none
+    const char* ended;   // "" when the connection goes on
+};
+
+class CSsh2TransportMessageTest : public CSsh2ClientTest,
+                                  public ::testing::WithParamInterface<std::tuple<TransportCase, bool>> {};
+
+TEST_P(CSsh2TransportMessageTest, IsHandledInEveryState)
+{
+    const auto& [c, loggedIn] = GetParam();
+    // Before the log-in: the server holds back its SERVICE_ACCEPT by having no password yet.
+    Connect({}, loggedIn ? LogIn() : CSsh2Client::Options{});
+    ASSERT_EQ(m_client->CurrentState(),
+              loggedIn ? CSsh2Client::State::Connection : CSsh2Client::State::Authentication);
+    const size_t before = m_server->received.size();
+    ServerSends(c.message);
+    const std::vector<Bytes> after(m_server->received.begin() + static_cast<std::ptrdiff_t>(before),
+                                   m_server->received.end());
+    EXPECT_EQ(after.empty() ? "" : HexOf(after[0]), c.reply);
+    EXPECT_LE(after.size(), 1u);
+    EXPECT_EQ(EndText(), c.ended);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CSsh2TransportMessageTest,
+    ::testing::Combine(
+        ::testing::Values(
+            TransportCase{"Ignore", Hex("02 00000003 616263"), "", ""},
+            TransportCase{"Debug", Hex("04 01 00000002 6869 00000000"), "", ""},
+            TransportCase{"Unimplemented", Hex("03 00000009"), "", ""},
+            TransportCase{"GlobalRequestWantingReply", SshTestServer::Message(SSH_MSG_GLOBAL_REQUEST,
+                                                                              [](CSshWireWriter& w) {
+                                                                                  w.AppendString(std::string_view("x@y"));
+                                                                                  w.AppendBoolean(true);
+                                                                              }),
+                          "52", ""},
+            TransportCase{"GlobalRequestWithoutReply", SshTestServer::Message(SSH_MSG_GLOBAL_REQUEST,
+                                                                              [](CSshWireWriter& w) {
+                                                                                  w.AppendString(std::string_view("x@y"));
+                                                                                  w.AppendBoolean(false);
+                                                                              }),
+                          "", ""},
+            TransportCase{"Disconnect", Hex("01 0000000b 00000003 627965 00000000"), "",
+                          "Disconnecting...\nError code = 11, text = bye"},
+            TransportCase{"DisconnectCutShort", Hex("01 0000000b 00000009 627965"), "",
+                          "Unexpected response from the server."}),
+        ::testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "LoggedIn" : "BeforeLogIn");
+    });
+
+TEST_F(CSsh2ClientTest, UnknownMessageIsAnsweredWithItsSequenceNumber)
+{
+    Connect();
+    // The server has sent KEXINIT, KEXDH_REPLY, NEWKEYS, IGNORE, SERVICE_ACCEPT,
+    // USERAUTH_SUCCESS, CHANNEL_OPEN_CONFIRMATION and CHANNEL_SUCCESS: the next is number 8.
+    ServerSends(Hex("c8 0102"));
+    const std::vector<Bytes> unimplemented = Sent(SSH_MSG_UNIMPLEMENTED);
+    ASSERT_EQ(unimplemented.size(), 1u);
+    EXPECT_EQ(HexOf(unimplemented[0]), "03" "00000008");
+    EXPECT_EQ(EndText(), "");
+}
+
+TEST_F(CSsh2ClientTest, DamagedMacEndsTheConnection)
+{
+    Connect();
+    m_server->SendWithBadMac(Hex("02 00000000"));
+    Pump();
+    EXPECT_EQ(EndText(), "Message authentication failed.");
+    m_server->Send(ChannelData("after the end"));
+    Pump();
+    EXPECT_EQ(m_data, "");
+    EXPECT_EQ(Count(Kind::Ended), 1u);
+}
+
+// ---------------------------------------------------------------------------------------
+// Re-keying and the guess
+
+TEST_F(CSsh2ClientTest, DataTypedDuringARekeyFollowsTheClientsNewKeys)
+{
+    Connect();
+    m_acceptHostKeys = false;
+    const size_t before = m_server->received.size();
+    m_server->SendKexInit();
+    Pump();
+    ASSERT_TRUE(m_client->RekeyRunning());
+    m_client->SendData(BytesOf("typed during the re-key"));
+    ServerSends(GlobalRequest(true));
+    Pump();
+    EXPECT_EQ(m_server->Find(SSH_MSG_CHANNEL_DATA, before), -1);
+    EXPECT_EQ(m_server->Find(SSH_MSG_REQUEST_FAILURE, before), -1);
+
+    m_client->AnswerHostKey(true);
+    Pump();
+    EXPECT_FALSE(m_client->RekeyRunning());
+    const int newKeys = m_server->Find(SSH_MSG_NEWKEYS, before);
+    const int data = m_server->Find(SSH_MSG_CHANNEL_DATA, before);
+    ASSERT_GE(newKeys, 0);
+    EXPECT_GT(data, newKeys);
+    EXPECT_GT(m_server->Find(SSH_MSG_REQUEST_FAILURE, before), newKeys);
+    EXPECT_EQ(Count(Kind::KeyExchanged), 2u);
+    EXPECT_EQ(Count(Kind::ServiceAccepted), 1u);
+    ServerSends(ChannelData("still here"));
+    EXPECT_EQ(m_data, "still here");
+    EXPECT_EQ(EndText(), "");
+}
+
+struct GuessCase {
+    const char* name;
+    const char* serverKexList;
+    bool serverFollows;
+    bool clientFollows;
+};
+
+class CSsh2GuessTest : public CSsh2ClientTest, public ::testing::WithParamInterface<GuessCase> {};
+
+// The client sets first_kex_packet_follows only when its guess is right; a server's wrong
+// guess is followed by a packet that the client drops.
+TEST_P(CSsh2GuessTest, FlagsTheGuessAndDropsAWrongOne)
+{
+    m_server = std::make_unique<SshTestServer>(
+        SshTestServer::Options{.kexList = GetParam().serverKexList, .firstKexPacketFollows = GetParam().serverFollows});
+    m_client = std::make_unique<CSsh2Client>(LogIn());
+    m_server->Start();
+    if (GetParam().serverFollows)
+        m_server->Send(Hex("1f 00000000"));   // the guessed packet of another method
+    Pump();
+    const std::optional<CSsh2KexInit> sent = CSsh2KexInit::Parse(m_server->received.at(0));
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->FirstKexPacketFollows(), GetParam().clientFollows);
+    EXPECT_EQ(EndText(), "");
+    EXPECT_EQ(Count(Kind::ShellReady), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CSsh2GuessTest,
+                         ::testing::Values(GuessCase{"SameFirst", "diffie-hellman-group1-sha1,kex-strict-s-v00@openssh.com", false, true},
+                                           GuessCase{"OtherFirst", "curve25519-sha256,diffie-hellman-group1-sha1", false, false},
+                                           GuessCase{"ServersWrongGuess", "curve25519-sha256,diffie-hellman-group1-sha1", true, false}),
+                         [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------------------
+// The channel
+
+TEST_F(CSsh2ClientTest, WindowIsGivenBackOnlyForConsumedData)
+{
+    m_consumeData = false;
+    Connect();
+    const std::string chunk(1024, 'x');
+    for (int i = 0; i < 32; ++i)
+        m_server->Send(ChannelData(chunk));
+    Pump();
+    EXPECT_EQ(m_data.size(), 32768u);
+    EXPECT_TRUE(Sent(SSH_MSG_CHANNEL_WINDOW_ADJUST).empty());
+    m_client->DataConsumed(16384);
+    Pump();
+    EXPECT_TRUE(Sent(SSH_MSG_CHANNEL_WINDOW_ADJUST).empty());
+    m_client->DataConsumed(16384);
+    Pump();
+    const std::vector<Bytes> adjusts = Sent(SSH_MSG_CHANNEL_WINDOW_ADJUST);
+    ASSERT_EQ(adjusts.size(), 1u);
+    EXPECT_EQ(HexOf(adjusts[0]), "5d" "00000007" "00008000");
+    // Beyond the window the server breaks the protocol.
+    m_consumeData = false;
+    for (int i = 0; i < 33 && EndText().empty(); ++i)
+        ServerSends(ChannelData(chunk));
+    EXPECT_EQ(EndText(), "Unexpected response from the server.");
+}
+
+// With the consumer keeping up, one adjustment follows once less than 1024 bytes of the
+// window are left, and brings it back to 32768.
+TEST_F(CSsh2ClientTest, WindowIsAdjustedOnceBelowTheLowWaterMark)
+{
+    Connect();
+    for (int i = 0; i < 31; ++i)
+        m_server->Send(ChannelData(std::string(1024, 'x')));
+    Pump();
+    EXPECT_TRUE(Sent(SSH_MSG_CHANNEL_WINDOW_ADJUST).empty());
+    ServerSends(ChannelData("y"));
+    const std::vector<Bytes> adjusts = Sent(SSH_MSG_CHANNEL_WINDOW_ADJUST);
+    ASSERT_EQ(adjusts.size(), 1u);
+    EXPECT_EQ(HexOf(adjusts[0]), "5d" "00000007" "00007c01");   // 31745 bytes back
+}
+
+TEST_F(CSsh2ClientTest, SendingHonoursTheServersWindowAndMaximumPacket)
+{
+    Connect({.channelWindow = 0, .channelMaxPacket = 100});
+    EXPECT_EQ(m_client->SendData(Bytes(250, 'a')), 250u);
+    Pump();
+    EXPECT_TRUE(Sent(SSH_MSG_CHANNEL_DATA).empty());
+    ServerSends(WindowAdjust(150));
+    std::vector<Bytes> data = Sent(SSH_MSG_CHANNEL_DATA);
+    ASSERT_EQ(data.size(), 2u);
+    EXPECT_EQ(data[0].size(), 9u + 100);
+    EXPECT_EQ(data[1].size(), 9u + 50);
+    ServerSends(WindowAdjust(1000));
+    data = Sent(SSH_MSG_CHANNEL_DATA);
+    ASSERT_EQ(data.size(), 3u);
+    EXPECT_EQ(data[2].size(), 9u + 100);
+    // The queue is bounded: what does not fit is left to the caller. 900 bytes of window are
+    // left, so that much of a full queue goes out at once and makes room again.
+    EXPECT_EQ(m_client->SendData(Bytes(CSsh2Channel::kSendQueueLimit + 10, 'b')), CSsh2Channel::kSendQueueLimit);
+    EXPECT_EQ(m_client->SendData(Bytes(1000, 'c')), 900u);
+    EXPECT_EQ(m_client->SendData(Bytes(1000, 'c')), 0u);
+}
+
+TEST_F(CSsh2ClientTest, ChannelRequestsEofAndClose)
+{
+    Connect();
+    const size_t before = m_server->received.size();
+    ServerSends(SshTestServer::Message(SSH_MSG_CHANNEL_REQUEST, [](CSshWireWriter& w) {
+        w.AppendUint32(1);
+        w.AppendString(std::string_view("keepalive@openssh.com"));
+        w.AppendBoolean(true);
+    }));
+    ASSERT_EQ(m_server->received.size(), before + 1);
+    EXPECT_EQ(HexOf(m_server->received.back()), "64" "00000007");
+    ServerSends(SshTestServer::Message(SSH_MSG_CHANNEL_REQUEST, [](CSshWireWriter& w) {
+        w.AppendUint32(1);
+        w.AppendString(std::string_view("exit-status"));
+        w.AppendBoolean(false);
+        w.AppendUint32(42);
+    }));
+    ServerSends(Hex("60 00000001"));
+    ServerSends(Hex("61 00000001"));
+    ASSERT_NE(Last(Kind::ExitStatus), nullptr);
+    EXPECT_EQ(Last(Kind::ExitStatus)->value, 42u);
+    EXPECT_EQ(Count(Kind::Eof), 1u);
+    EXPECT_EQ(Count(Kind::ChannelClosed), 1u);
+    EXPECT_EQ(HexOf(m_server->received.back()), "61" "00000007");
+    EXPECT_EQ(m_server->received.size(), before + 2);
+    EXPECT_EQ(EndText(), "");
+}
+
+TEST_F(CSsh2ClientTest, DataForAnotherChannelIsRefused)
+{
+    Connect();
+    ServerSends(ChannelData("x", 9));
+    EXPECT_EQ(EndText(), "Unexpected response from the server.");
+}
+
+TEST_F(CSsh2ClientTest, ServerOpenedChannelIsRefused)
+{
+    Connect();
+    ServerSends(SshTestServer::Message(SSH_MSG_CHANNEL_OPEN, [](CSshWireWriter& w) {
+        w.AppendString(std::string_view("x11"));
+        w.AppendUint32(12);
+        w.AppendUint32(1000);
+        w.AppendUint32(1000);
+    }));
+    EXPECT_EQ(HexOf(m_server->received.back()), "5c" "0000000c" "00000001" "00000000" "00000000");
+    EXPECT_EQ(EndText(), "");
+}
+
+// ---------------------------------------------------------------------------------------
+// Authentication
+
+TEST_F(CSsh2ClientTest, BannerAndWrongPasswordAskAgain)
+{
+    Connect({.banner = "Welcome\n"}, LogIn("wrong"));
+    ASSERT_NE(Last(Kind::Banner), nullptr);
+    EXPECT_EQ(Last(Kind::Banner)->text, "Welcome\n");
+    ASSERT_NE(Last(Kind::CredentialsNeeded), nullptr);
+    EXPECT_TRUE(Last(Kind::CredentialsNeeded)->retry);
+    m_client->SupplyPassword("tester", SshTestServer::kPassword);
+    Pump();
+    EXPECT_EQ(Count(Kind::ShellReady), 1u);
+    EXPECT_EQ(Sent(SSH_MSG_USERAUTH_REQUEST).size(), 2u);
+}
+
+TEST_F(CSsh2ClientTest, NoCredentialsAsksFirstAndCancelEnds)
+{
+    Connect({}, {});
+    ASSERT_NE(Last(Kind::CredentialsNeeded), nullptr);
+    EXPECT_FALSE(Last(Kind::CredentialsNeeded)->retry);
+    EXPECT_TRUE(Sent(SSH_MSG_USERAUTH_REQUEST).empty());
+    m_client->Cancel();
+    EXPECT_EQ((Drain(), EndText()), "Connection aborted.");
+}
+
+TEST_F(CSsh2ClientTest, PasswordChangeIsAskedAndRetried)
+{
+    Connect({.passwordExpired = true});
+    ASSERT_NE(Last(Kind::PasswordChangeNeeded), nullptr);
+    EXPECT_EQ(Last(Kind::PasswordChangeNeeded)->text, "Your password has expired.");
+    EXPECT_FALSE(Last(Kind::PasswordChangeNeeded)->retry);
+    m_client->SupplyPasswordChange(SshTestServer::kPassword, "fresh");
+    Pump();   // the server refuses the change
+    const std::vector<Bytes> requests = Sent(SSH_MSG_USERAUTH_REQUEST);
+    ASSERT_EQ(requests.size(), 2u);
+    CSshWireReader change(requests.back());
+    change.Skip(1);
+    for (int i = 0; i < 3; ++i)
+        change.ReadString();
+    EXPECT_EQ(change.ReadBoolean(), true);
+    EXPECT_EQ(change.ReadString(), CByteBlock(std::string_view(SshTestServer::kPassword)));
+    EXPECT_EQ(change.ReadString(), CByteBlock(std::string_view("fresh")));
+    ASSERT_EQ(Count(Kind::PasswordChangeNeeded), 2u);
+    EXPECT_TRUE(Last(Kind::PasswordChangeNeeded)->retry);
+    EXPECT_EQ(Last(Kind::PasswordChangeNeeded)->text, CSsh2UserAuth::kChangeRetryPrompt);
+    EXPECT_EQ(EndText(), "");
+}
+
+TEST_F(CSsh2ClientTest, FailureWithoutPasswordMethodEnds)
+{
+    Connect({.failureMethods = "publickey,keyboard-interactive"}, LogIn("wrong"));
+    EXPECT_EQ(EndText(), "User authentication failed.");
+}
+
+} // namespace

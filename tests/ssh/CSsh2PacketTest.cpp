@@ -1,0 +1,247 @@
+// The packet layer: known packets (encrypted with AES-128 and Triple-DES in CBC mode and
+// authenticated with HMAC-SHA1, values computed independently) whose sequence numbers run on
+// from the packets sent before the keys and whose CBC chain runs across packets; input one
+// byte at a time; the padding rule; corrupted MACs and ciphertext; malformed and oversized
+// packets, which must be refused before anything is written past the buffer.
+
+#include "SshTestBytes.h"
+
+#include "ssh/CSsh2Packet.h"
+#include "ssh/CSshAlgorithms.h"
+#include "ssh/CSshError.h"
+#include "ssh/SshMessages.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const SshCipherRow& Cipher(const char* name)
+{
+    return *CSshAlgorithms::Find(CSshAlgorithms::Ciphers(), name);
+}
+
+const SshMacRow& HmacSha1()
+{
+    return *CSshAlgorithms::Find(CSshAlgorithms::Macs(), "hmac-sha1");
+}
+
+// Key 00 01 .., IV 10 11 .., MAC key 30 31 .. (20 bytes).
+std::unique_ptr<ISshPacketCipher> TestCipher(const SshCipherRow& row, bool encrypt)
+{
+    CSshDirectionKeys keys;
+    keys.key = CByteBlock(Counting(0x00, row.keySize));
+    keys.iv = CByteBlock(Counting(0x10, row.ivSize));
+    keys.macKey = CByteBlock(Counting(0x30, 20));
+    return row.makePacketCipher(row, HmacSha1(), encrypt, keys);
+}
+
+const Bytes kServiceRequest = Hex("05 0000000c" + HexOf(BytesOf("ssh-userauth")));
+const Bytes kIgnore = Hex("02 00000000");
+
+// Every payload that `packet` completes while it is fed `wire` in pieces of `piece` bytes,
+// with its sequence number.
+std::vector<std::pair<Bytes, uint32_t>> ReceiveAll(CSsh2Packet& packet, const Bytes& wire, size_t piece)
+{
+    std::vector<std::pair<Bytes, uint32_t>> payloads;
+    for (size_t at = 0; at < wire.size();) {
+        const size_t n = std::min(piece, wire.size() - at);
+        const size_t used = packet.Receive({wire.data() + at, n});
+        EXPECT_GT(used, 0u);
+        at += used;
+        if (packet.Complete())
+            payloads.emplace_back(Bytes(packet.Payload().begin(), packet.Payload().end()), packet.PayloadSequence());
+    }
+    return payloads;
+}
+
+SshErrorCode ErrorOf(CSsh2Packet& packet, const Bytes& wire)
+{
+    try {
+        ReceiveAll(packet, wire, wire.size());
+    } catch (const CSshError& error) {
+        return error.Code();
+    }
+    return SshErrorCode::Internal;
+}
+
+class CSsh2PacketTest : public ::testing::Test {
+protected:
+    CZeroRandom m_zeros;
+};
+
+// ---------------------------------------------------------------------------------------
+
+struct KnownPacketCase {
+    const char* cipher;
+    const char* wire;   // SERVICE_REQUEST as packet 3, then IGNORE as packet 4, each with its MAC
+};
+
+class CSsh2PacketKnownTest : public CSsh2PacketTest, public ::testing::WithParamInterface<KnownPacketCase> {};
+
+TEST_P(CSsh2PacketKnownTest, SealsAndOpensTheKnownPackets)
+{
+    CSsh2Packet sender(m_zeros);
+    Bytes plain;
+    for (int i = 0; i < 3; ++i)
+        sender.Send(kIgnore, plain);
+    sender.SetOutgoingCipher(TestCipher(Cipher(GetParam().cipher), true));
+    Bytes sealed;
+    sender.Send(kServiceRequest, sealed);
+    sender.Send(kIgnore, sealed);
+    EXPECT_EQ(HexOf(sealed), GetParam().wire);
+    EXPECT_EQ(sender.OutgoingSequence(), 5u);
+
+    for (const size_t piece : {size_t{1}, size_t{5}, sealed.size()}) {
+        CSsh2Packet receiver(m_zeros);
+        EXPECT_EQ(ReceiveAll(receiver, plain, piece).size(), 3u);
+        receiver.SetIncomingCipher(TestCipher(Cipher(GetParam().cipher), false));
+        const auto payloads = ReceiveAll(receiver, Hex(GetParam().wire), piece);
+        ASSERT_EQ(payloads.size(), 2u) << "pieces of " << piece;
+        EXPECT_EQ(payloads[0], std::make_pair(kServiceRequest, 3u));
+        EXPECT_EQ(payloads[1], std::make_pair(kIgnore, 4u));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HmacSha1, CSsh2PacketKnownTest,
+    ::testing::Values(
+        KnownPacketCase{"aes128-cbc",
+                        "19369b329e6206e1e6c71db516bed8f15844441a62e834ecae3534f56ba4a7bafb321c617de18a19b54fc76fefe985e2"
+                        "30e19d0bb32b6bd615f8ab6d8b070c036a716a39f9c8181f33ba837330223bfcca9caa4ac5c81f49"},
+        KnownPacketCase{"3des-cbc",
+                        "8a70aab73b08fef1a8708df2d89f9d1b4b1b756735a0898183482a641b1fcff9fb321c617de18a19b54fc76fefe985e2"
+                        "30e19d0b5151fabdb0c9093c272fe2b45c4d082cf9c8181f33ba837330223bfcca9caa4ac5c81f49"}),
+    [](const auto& info) { return std::string(info.param.cipher) == "3des-cbc" ? "TripleDes" : "Aes128"; });
+
+// ---------------------------------------------------------------------------------------
+
+TEST_F(CSsh2PacketTest, ByteAtATimeTakesNothingBeyondThePacket)
+{
+    CSsh2Packet sender(m_zeros);
+    Bytes wire;
+    sender.Send(kServiceRequest, wire);
+    sender.Send(kIgnore, wire);
+    CSsh2Packet receiver(m_zeros);
+    const size_t first = 32;   // 5 + 17 bytes padded to 32
+    for (size_t i = 0; i < first; ++i) {
+        EXPECT_FALSE(receiver.Complete());
+        EXPECT_EQ(receiver.Receive({wire.data() + i, 1}), 1u);
+    }
+    ASSERT_TRUE(receiver.Complete());
+    EXPECT_EQ(Bytes(receiver.Payload().begin(), receiver.Payload().end()), kServiceRequest);
+    EXPECT_EQ(receiver.Receive({wire.data() + first, wire.size() - first}), wire.size() - first);
+    EXPECT_EQ(Bytes(receiver.Payload().begin(), receiver.Payload().end()), kIgnore);
+    EXPECT_EQ(receiver.PayloadSequence(), 1u);
+}
+
+struct PaddingCase {
+    const char* cipher;   // nullptr: before the keys, 8-byte blocks
+    size_t payload;
+    size_t packet;        // the whole packet, length field included, MAC excluded
+};
+
+class CSsh2PaddingTest : public CSsh2PacketTest, public ::testing::WithParamInterface<PaddingCase> {};
+
+// 4 to block + 3 padding bytes: a distance of 1 to 3 bytes to the block's end gets a block more.
+TEST_P(CSsh2PaddingTest, PadsToWholeBlocksWithAtLeastFourBytes)
+{
+    CSsh2Packet sender(m_zeros);
+    const size_t mac = GetParam().cipher ? 20 : 0;
+    if (GetParam().cipher)
+        sender.SetOutgoingCipher(TestCipher(Cipher(GetParam().cipher), true));
+    Bytes wire;
+    sender.Send(Bytes(GetParam().payload, SSH_MSG_IGNORE), wire);
+    EXPECT_EQ(wire.size() - mac, GetParam().packet);
+    if (!GetParam().cipher) {
+        EXPECT_EQ(wire[4], GetParam().packet - 5 - GetParam().payload);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rule, CSsh2PaddingTest,
+    ::testing::Values(PaddingCase{nullptr, 3, 16}, PaddingCase{nullptr, 6, 16}, PaddingCase{nullptr, 7, 16},
+                      PaddingCase{nullptr, 8, 24}, PaddingCase{nullptr, 10, 24}, PaddingCase{nullptr, 11, 24},
+                      PaddingCase{"3des-cbc", 8, 24}, PaddingCase{"aes128-cbc", 7, 16}, PaddingCase{"aes128-cbc", 8, 32},
+                      PaddingCase{"aes256-cbc", 11, 32}, PaddingCase{"aes256-cbc", 27, 48}));
+
+TEST_F(CSsh2PacketTest, LargestPayloadFitsTheBufferAndOneMoreIsRefused)
+{
+    for (const char* cipher : {"3des-cbc", "aes128-cbc"}) {
+        CSsh2Packet sender(m_zeros);
+        CSsh2Packet receiver(m_zeros);
+        sender.SetOutgoingCipher(TestCipher(Cipher(cipher), true));
+        receiver.SetIncomingCipher(TestCipher(Cipher(cipher), false));
+        const Bytes largest(sender.MaxPayload(), SSH_MSG_IGNORE);
+        Bytes wire;
+        sender.Send(largest, wire);
+        EXPECT_LE(wire.size(), CSsh2Packet::kBufferSize);
+        const auto payloads = ReceiveAll(receiver, wire, 1000);
+        ASSERT_EQ(payloads.size(), 1u);
+        EXPECT_EQ(payloads[0].first, largest);
+        try {
+            sender.Send(Bytes(sender.MaxPayload() + 1, SSH_MSG_IGNORE), wire);
+            ADD_FAILURE() << "a payload beyond the buffer was sent";
+        } catch (const CSshError& error) {
+            EXPECT_EQ(error.Code(), SshErrorCode::Internal);
+        }
+    }
+}
+
+// Any change to the MAC or to the ciphertext is found.
+TEST_F(CSsh2PacketTest, CorruptedPacketFailsAuthentication)
+{
+    CSsh2Packet sender(m_zeros);
+    sender.SetOutgoingCipher(TestCipher(Cipher("aes128-cbc"), true));
+    Bytes wire;
+    sender.Send(kServiceRequest, wire);
+    for (const size_t corrupted : {size_t{20}, wire.size() - 20, wire.size() - 1}) {
+        Bytes changed = wire;
+        changed[corrupted] ^= 0x01;
+        CSsh2Packet receiver(m_zeros);
+        receiver.SetIncomingCipher(TestCipher(Cipher("aes128-cbc"), false));
+        try {
+            ReceiveAll(receiver, changed, 1);
+            ADD_FAILURE() << "byte " << corrupted << " changed unnoticed";
+        } catch (const CSshError& error) {
+            EXPECT_EQ(error.Code(), SshErrorCode::MacFailed);
+            EXPECT_STREQ(error.what(), "Message authentication failed.");
+        }
+    }
+}
+
+struct MalformedCase {
+    const char* name;
+    const char* header;   // packet_length and padding_length; zeros follow up to the length
+};
+
+class CSsh2MalformedTest : public CSsh2PacketTest, public ::testing::WithParamInterface<MalformedCase> {};
+
+TEST_P(CSsh2MalformedTest, IsAnUnexpectedResponse)
+{
+    Bytes wire = Hex(GetParam().header);
+    const uint32_t length = uint32_t{wire[0]} << 24 | uint32_t{wire[1]} << 16 | uint32_t{wire[2]} << 8 | wire[3];
+    // Enough bytes for any packet the buffer could hold, so a missing check shows as a
+    // write beyond the buffer (AddressSanitizer) or as a packet taken.
+    wire.resize(std::min<size_t>(4 + size_t{length}, CSsh2Packet::kBufferSize + 64), SSH_MSG_IGNORE);
+    CSsh2Packet receiver(m_zeros);
+    EXPECT_EQ(ErrorOf(receiver, wire), SshErrorCode::UnexpectedResponse);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packets, CSsh2MalformedTest,
+    ::testing::Values(MalformedCase{"LongerThanTheBuffer", "00008000 04"}, MalformedCase{"LengthOfFourGigabytes", "ffffffff 04"},
+                      MalformedCase{"NotWholeBlocks", "0000000d 04"}, MalformedCase{"ShorterThanABlock", "00000004 00"},
+                      MalformedCase{"PaddingBelowFour", "0000000c 03"}, MalformedCase{"NoRoomForAMessageNumber", "0000000c 0b"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(CSsh2PacketTest, PacketFillingTheBufferExactlyIsTaken)
+{
+    CSsh2Packet receiver(m_zeros);
+    Bytes wire = Hex("00007ffc 04");
+    wire.resize(CSsh2Packet::kBufferSize, SSH_MSG_IGNORE);
+    const auto payloads = ReceiveAll(receiver, wire, 4096);
+    ASSERT_EQ(payloads.size(), 1u);
+    EXPECT_EQ(payloads[0].first.size(), CSsh2Packet::kBufferSize - 9);
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+#pragma once
+// OpenSSH's sshd for the tests, started by tests/peers/ssh-server on 127.0.0.1 with a legacy
+// configuration (diffie-hellman-group1-sha1, ssh-dss, the CBC ciphers given, hmac-sha1) and
+// stopped (SIGTERM to the PID it was started with) when the object goes. The port is a free
+// one found by binding port 0; should another process take it first, the server is started
+// again on another.
+//
+// Run as root, the server lets the user kUser log in with kPassword (CanLogIn).
+
+#include "TempFolder.h"
+
+#include "platform/CDeadline.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+class SshPeer {
+public:
+    static constexpr const char* kScript = BRINDLARK_SOURCE_DIR "/tests/peers/ssh-server";
+    static constexpr const char* kSshd = "/usr/sbin/sshd";
+    static constexpr const char* kUser = "brindlark";
+    static constexpr const char* kPassword = "login-secret";
+    static constexpr const char* kBanner = "Brindlark test server\n";
+
+    static bool Installed() { return access(kSshd, X_OK) == 0; }
+    static bool CanLogIn() { return geteuid() == 0; }
+
+    // `ciphers`: the server's cipher list; `extraConfig`: more lines for its configuration.
+    explicit SshPeer(const std::string& ciphers = "3des-cbc,aes128-cbc,aes256-cbc", const std::string& extraConfig = {})
+    {
+        for (int attempt = 0; attempt < 3 && m_port == 0; ++attempt)
+            Start(ciphers, extraConfig);
+    }
+
+    ~SshPeer() { Stop(); }
+
+    SshPeer(const SshPeer&) = delete;
+    SshPeer& operator=(const SshPeer&) = delete;
+
+    // Empty once the server listens; otherwise why it does not.
+    const std::string& Error() const { return m_error; }
+    int Port() const { return m_port; }
+    std::string Log() const { return ReadFile(m_dir / "sshd.log"); }
+    // The host key's public blob, base64 as in the .pub file.
+    std::string HostKeyBase64() const
+    {
+        std::istringstream pub(ReadFile(m_dir / "host_dsa.pub"));
+        std::string type, blob;
+        pub >> type >> blob;
+        return blob;
+    }
+
+private:
+    static std::string ReadFile(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    static int FreePort()
+    {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        bind(fd, reinterpret_cast<sockaddr*>(&address), length);
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        close(fd);
+        return ntohs(address.sin_port);
+    }
+
+    void Start(const std::string& ciphers, const std::string& extraConfig)
+    {
+        Stop();
+        std::filesystem::remove(m_dir / "host_dsa");
+        std::filesystem::remove(m_dir / "host_dsa.pub");
+        std::filesystem::remove(m_dir / "sshd.log");
+        const std::string port = std::to_string(FreePort());
+        const std::string out = m_dir / "start.log";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        const char* argv[] = {kScript, m_dir.Path().c_str(), port.c_str(), ciphers.c_str(), extraConfig.c_str(), nullptr};
+        const int failed = posix_spawn(&m_pid, kScript, &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (failed) {
+            m_pid = -1;
+            m_error = std::string("cannot start ") + kScript;
+            return;
+        }
+        WaitUntilListening(std::stoi(port));
+    }
+
+    void Stop()
+    {
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+    void WaitUntilListening(int port)
+    {
+        const std::string listening = "Server listening on 127.0.0.1 port " + std::to_string(port) + ".";
+        const CDeadline deadline(std::chrono::seconds(30));
+        while (!deadline.Passed()) {
+            if (Log().find(listening) != std::string::npos) {
+                m_port = port;
+                m_error.clear();
+                return;
+            }
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1;
+                m_error = "sshd ended: " + ReadFile(m_dir / "start.log") + Log();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        m_error = "sshd did not listen within 30 s: " + Log();
+    }
+
+    TempFolder m_dir;
+    pid_t m_pid = -1;
+    int m_port = 0;
+    std::string m_error;
+};

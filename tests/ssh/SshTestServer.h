@@ -1,0 +1,282 @@
+#pragma once
+// The server side of the SSH2 protocol, as small as the client tests need: the test's own
+// identification, KEXINIT, Diffie-Hellman group 1 reply signed with the test DSA key (the
+// exchange hash computed here from the protocol's definition), keys, a password log-in and
+// one session channel. It answers the client as a server would and keeps every payload the
+// client sent, in order; the tests send whatever else they want with Send. Options make it
+// misbehave in the ways the client must survive.
+
+#include "SshTestDssKey.h"
+
+#include "ssh/CSsh2Packet.h"
+#include "ssh/CSshError.h"
+#include "ssh/CSshAlgorithms.h"
+#include "ssh/CSshDhGroupKex.h"
+#include "ssh/SshKeyDerivation.h"
+#include "ssh/SshMessages.h"
+#include "ssh/SshWire.h"
+
+#include <cryptopp/sha.h>
+
+#include <string>
+
+class SshTestServer {
+public:
+    static constexpr const char* kVersion = "SSH-2.0-TestServer";
+    static constexpr const char* kPassword = "secret";
+
+    struct Options {
+        std::string kexList = "diffie-hellman-group1-sha1";
+        std::string cipher = "aes128-cbc";
+        bool firstKexPacketFollows = false;
+        bool bareSignature = false;
+        uint32_t macKeyLength = 20;      // the server's own MAC key length
+        bool corruptSignature = false;
+        uint32_t channelWindow = 1 << 20;
+        uint32_t channelMaxPacket = 32768;
+        // The right password gets a change request, and every change is refused.
+        bool passwordExpired = false;
+        // The methods a failure names.
+        std::string failureMethods = "publickey,password";
+        // Sent just before SERVICE_ACCEPT.
+        std::string banner{};
+    };
+
+    SshTestServer() : SshTestServer(Options{}) {}
+    explicit SshTestServer(Options options) : m_options(std::move(options)), m_packet(m_random) {}
+
+    // The identification line and the first KEXINIT.
+    void Start()
+    {
+        const std::string line = std::string(kVersion) + "\r\n";
+        m_output.insert(m_output.end(), line.begin(), line.end());
+        SendKexInit();
+    }
+
+    void SendKexInit()
+    {
+        CSshWireWriter init;
+        init.AppendByte(SSH_MSG_KEXINIT);
+        init.AppendRaw(Counting(0x70, 16));
+        for (const std::string& list : {m_options.kexList, std::string("ssh-dss"), m_options.cipher, m_options.cipher,
+                                        std::string("hmac-sha1"), std::string("hmac-sha1"), std::string("none"),
+                                        std::string("none"), std::string(), std::string()})
+            init.AppendString(list);
+        init.AppendBoolean(m_options.firstKexPacketFollows);
+        init.AppendUint32(0);
+        m_serverKexInit.assign(init.Bytes().begin(), init.Bytes().end());
+        Send(m_serverKexInit);
+    }
+
+    void Send(std::span<const uint8_t> payload) { m_packet.Send(payload, m_output); }
+
+    // The next packet's MAC is damaged on its way to the client.
+    void SendWithBadMac(std::span<const uint8_t> payload)
+    {
+        Send(payload);
+        m_output.back() ^= 0x01;
+    }
+
+    Bytes TakeOutput()
+    {
+        Bytes output;
+        output.swap(m_output);
+        return output;
+    }
+
+    // Bytes from the client, answered as they complete messages. A packet that fails its
+    // checks stops the reading (Failed).
+    void Receive(std::span<const uint8_t> bytes)
+    {
+        if (m_failed)
+            return;
+        try {
+            ReceiveChecked(bytes);
+        } catch (const CSshError&) {
+            m_failed = true;
+        }
+    }
+    bool Failed() const { return m_failed; }
+
+private:
+    void ReceiveChecked(std::span<const uint8_t> bytes)
+    {
+        size_t used = 0;
+        while (used < bytes.size() && m_clientVersion.empty()) {
+            const char c = static_cast<char>(bytes[used++]);
+            if (c == '\n')
+                m_clientVersion = m_line.substr(0, m_line.find('\r'));
+            else
+                m_line += c;
+        }
+        while (used < bytes.size()) {
+            used += m_packet.Receive(bytes.subspan(used));
+            if (m_packet.Complete()) {
+                const Bytes payload(m_packet.Payload().begin(), m_packet.Payload().end());
+                received.push_back(payload);
+                Answer(payload);
+            }
+        }
+    }
+
+public:
+    // Every payload the client sent, in order.
+    std::vector<Bytes> received;
+    // Index of the first payload of message `number` at or after `from`, or -1.
+    int Find(uint8_t number, size_t from = 0) const
+    {
+        for (size_t i = from; i < received.size(); ++i)
+            if (received[i][0] == number)
+                return static_cast<int>(i);
+        return -1;
+    }
+
+private:
+    void Answer(const Bytes& payload)
+    {
+        CSshWireReader reader(payload);
+        switch (*reader.ReadByte()) {
+        case SSH_MSG_KEXINIT:
+            m_clientKexInit = payload;
+            break;
+        case SSH_MSG_KEXDH_INIT:
+            ReplyKex(*reader.ReadMpint());
+            break;
+        case SSH_MSG_NEWKEYS:
+            m_packet.SetIncomingCipher(std::move(m_incoming));
+            break;
+        case SSH_MSG_SERVICE_REQUEST:
+            if (!m_options.banner.empty())
+                Send(Message(SSH_MSG_USERAUTH_BANNER, [this](CSshWireWriter& w) {
+                    w.AppendString(m_options.banner);
+                    w.AppendString(std::string_view{});
+                }));
+            Send(Message(SSH_MSG_SERVICE_ACCEPT, [](CSshWireWriter& w) { w.AppendString(std::string_view("ssh-userauth")); }));
+            break;
+        case SSH_MSG_USERAUTH_REQUEST:
+            AnswerPassword(payload);
+            break;
+        case SSH_MSG_CHANNEL_OPEN:
+            Send(Message(SSH_MSG_CHANNEL_OPEN_CONFIRMATION, [this](CSshWireWriter& w) {
+                w.AppendUint32(1);
+                w.AppendUint32(7);   // the server's channel
+                w.AppendUint32(m_options.channelWindow);
+                w.AppendUint32(m_options.channelMaxPacket);
+            }));
+            break;
+        case SSH_MSG_CHANNEL_REQUEST: {
+            reader.ReadUint32();
+            const bool pty = reader.ReadString() == CByteBlock(std::string_view("pty-req"));
+            if (pty)
+                Send(Message(SSH_MSG_CHANNEL_SUCCESS, [](CSshWireWriter& w) { w.AppendUint32(1); }));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    void ReplyKex(const CryptoPP::Integer& e)
+    {
+        const CSshDhGroupKex group(CSshDhGroupKex::kOakleyGroup2, 2, nullptr);
+        const CryptoPP::Integer y(m_random, 256);
+        const CryptoPP::Integer f = a_exp_b_mod_c(CryptoPP::Integer::Two(), y, group.Prime());
+        CSshWireWriter k;
+        k.AppendMpint(a_exp_b_mod_c(e, y, group.Prime()));
+        const Bytes hostKey = SshTestDssKey::Get().Blob();
+        CSshWireWriter hashed;
+        hashed.AppendString(m_clientVersion);
+        hashed.AppendString(std::string_view(kVersion));
+        hashed.AppendString(m_clientKexInit);
+        hashed.AppendString(m_serverKexInit);
+        hashed.AppendString(hostKey);
+        hashed.AppendMpint(e);
+        hashed.AppendMpint(f);
+        hashed.AppendRaw(k.Bytes());
+        CByteBlock h(Bytes(20));
+        CryptoPP::SHA1().CalculateDigest(h.Data(), hashed.Bytes().data(), hashed.Bytes().size());
+        if (m_sessionId.Empty())
+            m_sessionId = h;
+        Bytes signature = SshTestDssKey::Get().Sign(h.Bytes(), m_options.bareSignature);
+        if (m_options.corruptSignature)
+            signature.back() ^= 0x01;
+
+        Send(Message(SSH_MSG_KEXDH_REPLY, [&](CSshWireWriter& w) {
+            w.AppendString(hostKey);
+            w.AppendMpint(f);
+            w.AppendString(signature);
+        }));
+        const uint8_t newKeys[] = {SSH_MSG_NEWKEYS};
+        Send(newKeys);
+        const CByteBlock secret(k.Bytes());
+        m_packet.SetOutgoingCipher(MakeCipher(secret, h, true));
+        m_incoming = MakeCipher(secret, h, false);
+        // A first packet under the new keys, before the client's NEWKEYS.
+        const uint8_t ignore[] = {SSH_MSG_IGNORE, 0, 0, 0, 0};
+        Send(ignore);
+    }
+
+    // The server sends with B, D, F and reads with A, C, E.
+    std::unique_ptr<ISshPacketCipher> MakeCipher(const CByteBlock& secret, const CByteBlock& h, bool outgoing)
+    {
+        using L = SshKeyLetter;
+        const SshCipherRow& cipher = *CSshAlgorithms::Find(CSshAlgorithms::Ciphers(), m_options.cipher);
+        const SshMacRow& mac = *CSshAlgorithms::Find(CSshAlgorithms::Macs(), "hmac-sha1");
+        CryptoPP::SHA1 sha1;
+        CSshDirectionKeys keys;
+        keys.iv = DeriveSshKey(sha1, secret, h, outgoing ? L::IvServerToClient : L::IvClientToServer, m_sessionId, cipher.ivSize);
+        keys.key = DeriveSshKey(sha1, secret, h, outgoing ? L::KeyServerToClient : L::KeyClientToServer, m_sessionId,
+                                cipher.keySize);
+        keys.macKey = DeriveSshKey(sha1, secret, h, outgoing ? L::MacServerToClient : L::MacClientToServer, m_sessionId,
+                                   m_options.macKeyLength);
+        return cipher.makePacketCipher(cipher, mac, outgoing, keys);
+    }
+
+    void AnswerPassword(const Bytes& payload)
+    {
+        CSshWireReader reader(payload);
+        reader.ReadByte();
+        reader.ReadString();   // user
+        reader.ReadString();   // service
+        reader.ReadString();   // method
+        const bool change = *reader.ReadBoolean();
+        const bool right = !change && reader.ReadString() == CByteBlock(std::string_view(kPassword));
+        if (right && m_options.passwordExpired) {
+            Send(Message(SSH_MSG_USERAUTH_PASSWD_CHANGEREQ, [](CSshWireWriter& w) {
+                w.AppendString(std::string_view("Your password has expired."));
+                w.AppendString(std::string_view{});
+            }));
+            return;
+        }
+        if (right) {
+            Send(Message(SSH_MSG_USERAUTH_SUCCESS, [](CSshWireWriter&) {}));
+            return;
+        }
+        Send(Message(SSH_MSG_USERAUTH_FAILURE, [this](CSshWireWriter& w) {
+            w.AppendString(m_options.failureMethods);
+            w.AppendBoolean(false);
+        }));
+    }
+
+public:
+    template <typename Fill> static Bytes Message(uint8_t number, Fill fill)
+    {
+        CSshWireWriter writer;
+        writer.AppendByte(number);
+        fill(writer);
+        return {writer.Bytes().begin(), writer.Bytes().end()};
+    }
+
+private:
+    Options m_options;
+    CryptoPP::AutoSeededRandomPool m_random;
+    CSsh2Packet m_packet;
+    Bytes m_output;
+    std::string m_line;
+    std::string m_clientVersion;
+    Bytes m_clientKexInit;
+    Bytes m_serverKexInit;
+    CByteBlock m_sessionId;
+    std::unique_ptr<ISshPacketCipher> m_incoming;
+    bool m_failed = false;
+};
