@@ -11,8 +11,8 @@
 // from other threads use SendWaiting, which keeps the backlog within kBacklogLimit by waiting
 // for room, and gives up when the host has taken nothing for a while.
 //
-// Threads: SendBytes, SendWithin, SendWaiting, Flush and Abort run on any thread; everything
-// else on the loop's thread. The send mutex serialises the sends, Flush and the closing of
+// Threads: SendBytes, SendWithin, SendWaiting, Flush, Abort and BacklogPeak run on any
+// thread; everything else on the loop's thread. The send mutex serialises the sends, Flush and the closing of
 // the socket, so that bytes leave in the order in which they were taken; a send that queues
 // the first bytes of a backlog asks the loop to watch for room (Rewatch). An abort is final:
 // once Abort was called, Connect and Receive fail at once, and so does a SendWaiting that
