@@ -3,29 +3,17 @@
 #include "settings/CSettings.h"
 #include "transport/ITransportSite.h"
 
-bool CEchoTransport::Abort()
-{
-    m_event.Set();
-    return true;
-}
-
+// Local bytes are delivered like looped-back ones; the loop is stopped only by Stop.
 bool CEchoTransport::ReceiveStep()
 {
-    m_event.Wait();
-    return State() != TransportState::Closing;
-}
-
-// Local bytes are delivered like looped-back ones.
-void CEchoTransport::Wake()
-{
-    m_event.Set();
+    return Loop().Wait(CPollLoop::kNoDescriptor, 0, CDeadline(kWaitForever)).wakeup != CPollLoop::Wakeup::Stopped;
 }
 
 // Bytes that do not fit into the ring are dropped; the line itself never breaks.
 bool CEchoTransport::Write(const uint8_t* bytes, size_t n)
 {
     PutReceived(bytes, n);
-    m_event.Set();
+    Wake();
     return true;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The addresses of a host and port: a numeric address (IPv4 or IPv6) at once, a host name
 // through the system resolver on a thread of its own, so that the thread that waits for it
-// can give up (Abort) while the resolver is still busy.
+// (in its poll loop, on Handle) can give up, when it is stopped or its time runs out, while
+// the resolver is still busy.
 //
 // The lookup thread and the waiter share the lookup's state; the thread is detached and ends
 // by itself when the resolver answers (within the resolver's own timeouts), also when the

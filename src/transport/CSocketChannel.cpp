@@ -1,8 +1,5 @@
 #include "transport/CSocketChannel.h"
 
-#include "transport/CSocketSink.h"
-#include "transport/CTransport.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <limits>
@@ -10,69 +7,64 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-CSocketChannel::CSocketChannel(CThreadMessageQueue& owner) : m_owner(owner)
-{
-}
-
-CSocketChannel::~CSocketChannel()
-{
-    CloseSocket();
-}
-
 namespace {
 
 // How long a waiting sender waits at a time before it flushes the backlog itself.
 constexpr std::chrono::milliseconds kRoomWaitSlice(100);
 
+// The error number of a wait for the connection that ended early, or 0 when it did not.
+int EarlyEndError(CPollLoop::Wakeup wakeup)
+{
+    switch (wakeup) {
+    case CPollLoop::Wakeup::Stopped:
+        return ECANCELED;
+    case CPollLoop::Wakeup::TimedOut:
+        return ETIMEDOUT;
+    default:
+        return 0;
+    }
+}
+
 } // namespace
 
-bool CSocketChannel::Create()
+CSocketChannel::CSocketChannel(CPollLoop& loop) : m_loop(loop)
 {
-    m_ownerThread = std::this_thread::get_id();
-    m_lastError = 0;
-    return CSocketSink::Instance().Started();
+}
+
+CSocketChannel::~CSocketChannel()
+{
+    Close();
 }
 
 // ---------------------------------------------------------------------------------------
 // Connecting
 
-bool CSocketChannel::Connect(const std::string& host, int port)
+bool CSocketChannel::Connect(const std::string& host, int port, std::chrono::milliseconds timeout)
 {
-    if (m_aborted) {
-        m_lastError = ECANCELED;
-        return false;
-    }
+    const CDeadline deadline(timeout);
+    m_lastError = m_loop.Stopped() ? ECANCELED : 0;
     std::vector<SocketAddress> addresses;
-    if (!Resolve(host, port, addresses))
+    if (m_lastError != 0 || !Resolve(host, port, deadline, addresses))
         return false;
     for (const SocketAddress& address : addresses) {
-        switch (ConnectTo(address)) {
-        case Attempt::Connected:
+        const Attempt attempt = ConnectTo(address, deadline);
+        if (attempt == Attempt::Connected)
             return true;
-        case Attempt::Aborted:
+        Close();
+        if (attempt == Attempt::GaveUp)
             return false;
-        case Attempt::Failed:
-            CloseSocket();
-            break;
-        }
     }
     return false;
 }
 
-// Waits for the lookup; TM_ABORT gives it up, other messages are dropped meanwhile.
-bool CSocketChannel::Resolve(const std::string& host, int port, std::vector<SocketAddress>& addresses)
+bool CSocketChannel::Resolve(const std::string& host, int port, const CDeadline& deadline,
+                             std::vector<SocketAddress>& addresses)
 {
     const CNameLookup lookup(host, port);
     while (!lookup.Finished()) {
-        ThreadMessage dropped;
-        if (m_aborted) {
-            m_lastError = ECANCELED;
+        m_lastError = EarlyEndError(m_loop.WaitReady(lookup.Handle(), POLLIN, deadline).wakeup);
+        if (m_lastError != 0)
             return false;
-        }
-        if (m_owner.Peek(dropped))
-            continue;
-        pollfd fds[] = {{m_owner.Handle(), POLLIN, 0}, {lookup.Handle(), POLLIN, 0}};
-        poll(fds, 2, -1);
     }
     addresses = lookup.Addresses();
     if (addresses.empty())
@@ -80,107 +72,45 @@ bool CSocketChannel::Resolve(const std::string& host, int port, std::vector<Sock
     return !addresses.empty();
 }
 
-CSocketChannel::Attempt CSocketChannel::ConnectTo(const SocketAddress& address)
+CSocketChannel::Attempt CSocketChannel::ConnectTo(const SocketAddress& address, const CDeadline& deadline)
 {
     if (!OpenSocket(address.Family()))
         return Attempt::Failed;
-    if (connect(m_socket, reinterpret_cast<const sockaddr*>(&address.storage), address.length) == 0)
-        return Attempt::Connected;
-    if (errno != EINPROGRESS) {
-        m_lastError = errno;
-        return Attempt::Failed;
-    }
-    m_connecting = true;
-    const Attempt attempt = WaitForConnect();
-    m_connecting = false;
-    return attempt;
-}
-
-CSocketChannel::Attempt CSocketChannel::WaitForConnect()
-{
-    for (;;) {
-        const ThreadMessage m = NextMessage();
-        if (m.message == TM_ABORT) {
-            m_lastError = ECANCELED;
-            return Attempt::Aborted;
+    if (connect(m_socket, reinterpret_cast<const sockaddr*>(&address.storage), address.length) < 0) {
+        if (errno != EINPROGRESS) {
+            m_lastError = errno;
+            return Attempt::Failed;
         }
-        if (!IsOwnSocketEvent(m))
-            continue;
-        const uint32_t event = SocketEventOf(m.lParam);
-        if (event == FD_CONNECT || event == FD_CLOSE) {
-            m_lastError = SocketErrorOf(m.lParam);
-            return event == FD_CONNECT && m_lastError == 0 ? Attempt::Connected : Attempt::Failed;
-        }
+        // The end of the connect, failed or not, makes the socket writable.
+        m_lastError = EarlyEndError(m_loop.WaitReady(m_socket, POLLOUT, deadline).wakeup);
+        if (m_lastError != 0)
+            return Attempt::GaveUp;
+        m_lastError = SocketError();
+        if (m_lastError != 0)
+            return Attempt::Failed;
     }
+    SetState(State::Connected);
+    return Attempt::Connected;
 }
 
 bool CSocketChannel::OpenSocket(int family)
 {
-    const int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         m_lastError = errno;
         return false;
     }
-    if (!CSocketSink::Instance().Register(fd, m_owner.Id())) {
-        m_lastError = errno;
-        close(fd);
-        return false;
-    }
     std::lock_guard lock(m_sendMutex);
     m_socket = fd;
+    m_state = State::Connecting;
     return true;
 }
 
-// ---------------------------------------------------------------------------------------
-// Waiting
-
-ThreadMessage CSocketChannel::NextMessage()
+void CSocketChannel::SetState(State state)
 {
-    for (;;) {
-        ThreadMessage m;
-        if (m_aborted)
-            return ThreadMessage{TM_ABORT, 0, 0};
-        if (m_owner.Peek(m)) {
-            if (m.message == TM_ABORT)
-                m_aborted = true;
-            return m;
-        }
-        WaitForSocketOrMessage();
-    }
-}
-
-void CSocketChannel::WaitForSocketOrMessage()
-{
-    pollfd fds[] = {{m_owner.Handle(), POLLIN, 0}, {m_socket, WatchedEvents(), 0}};
-    const nfds_t count = m_socket >= 0 ? 2 : 1;
-    if (poll(fds, count, -1) > 0 && count == 2 && fds[1].revents != 0)
-        ReportSocketEvents(fds[1].revents);
-}
-
-short CSocketChannel::WatchedEvents()
-{
-    if (m_connecting)
-        return POLLOUT;
     std::lock_guard lock(m_sendMutex);
-    return static_cast<short>(POLLIN | (HasBacklog() ? POLLOUT : 0));
-}
-
-// What poll() saw becomes the socket events of the owner thread, through the sink: the end
-// of a connect; data or the peer's end (both readable); a failed connection; room to send.
-void CSocketChannel::ReportSocketEvents(short revents)
-{
-    CSocketSink& sink = CSocketSink::Instance();
-    constexpr short kFailed = POLLERR | POLLHUP | POLLNVAL;
-    if (m_connecting) {
-        sink.Notify(m_socket, FD_CONNECT, SocketError());
-        return;
-    }
-    if (revents & POLLIN)
-        sink.Notify(m_socket, FD_READ);
-    else if (revents & kFailed)
-        sink.Notify(m_socket, FD_CLOSE, SocketError());
-    if (revents & POLLOUT)
-        sink.Notify(m_socket, FD_WRITE);
+    m_state = state;
+    UpdateRoom();
 }
 
 int CSocketChannel::SocketError() const
@@ -192,43 +122,52 @@ int CSocketChannel::SocketError() const
     return error;
 }
 
-bool CSocketChannel::IsOwnSocketEvent(const ThreadMessage& m) const
-{
-    return m.message == TM_SOCKET_EVENT && m_socket >= 0 && m.wParam == static_cast<uintptr_t>(m_socket);
-}
-
 // ---------------------------------------------------------------------------------------
 // Receiving
 
-// The backlog is flushed at every call as well: a host that keeps sending never lets the
-// wait below come, and would otherwise never get what waits for it.
-int CSocketChannel::Receive(uint8_t* buffer, size_t size)
+// The backlog is flushed at every turn as well: a host that keeps sending never lets the wait
+// below come, and would otherwise never get what waits for it. Whatever the socket reported
+// (bytes, room, its end) is taken up by that flush and the read that follows.
+CSocketChannel::ReceiveResult CSocketChannel::Receive(uint8_t* buffer, size_t size)
 {
-    if (m_aborted)
-        return 0;
+    using Kind = ReceiveResult::Kind;
     for (;;) {
+        if (m_loop.Stopped() || m_state != State::Connected)
+            return {Kind::Ended};
         Flush();
-        const ssize_t n = recv(m_socket, buffer, size, 0);
-        if (n >= 0)
-            return static_cast<int>(n);
-        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-            return 0;
-        for (bool readable = false; !readable;) {
-            const ThreadMessage m = NextMessage();
-            if (m.message == TM_WAKE)
-                return kWoken;
-            if (m.message == TM_ABORT)
-                return 0;
-            if (!IsOwnSocketEvent(m))
-                continue;
-            const uint32_t event = SocketEventOf(m.lParam);
-            if (event == FD_CLOSE)
-                return 0;
-            if (event == FD_WRITE)
-                Flush();
-            readable = event == FD_READ;
+        if (const std::optional<ReceiveResult> read = Read(buffer, size))
+            return *read;
+        switch (m_loop.Wait(m_socket, WatchedEvents(), CDeadline(kWaitForever)).wakeup) {
+        case CPollLoop::Wakeup::Woken:
+            return {Kind::Woken};
+        case CPollLoop::Wakeup::Stopped:
+            return {Kind::Ended};
+        default:
+            break;
         }
     }
+}
+
+std::optional<CSocketChannel::ReceiveResult> CSocketChannel::Read(uint8_t* buffer, size_t size)
+{
+    using Kind = ReceiveResult::Kind;
+    for (;;) {
+        const ssize_t n = recv(m_socket, buffer, size, 0);
+        if (n > 0)
+            return ReceiveResult{Kind::Received, static_cast<size_t>(n)};
+        if (n == 0)
+            return ReceiveResult{Kind::Ended};
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return std::nullopt;
+        if (errno != EINTR)
+            return ReceiveResult{Kind::Ended};
+    }
+}
+
+short CSocketChannel::WatchedEvents()
+{
+    std::lock_guard lock(m_sendMutex);
+    return static_cast<short>(POLLIN | (HasBacklog() ? POLLOUT : 0));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -242,7 +181,7 @@ bool CSocketChannel::SendBytes(const uint8_t* bytes, size_t n)
 CSocketChannel::SendResult CSocketChannel::SendWithin(const uint8_t* bytes, size_t n, size_t limit)
 {
     std::lock_guard lock(m_sendMutex);
-    if (m_socket < 0)
+    if (m_state != State::Connected)
         return SendResult::Failed;
     if (Held() > limit || n > limit - Held())
         return SendResult::Refused;
@@ -257,7 +196,7 @@ CSocketChannel::SendResult CSocketChannel::SendWaiting(const uint8_t* bytes, siz
     for (;;) {
         {
             std::lock_guard lock(m_sendMutex);
-            if (m_socket < 0 || m_aborted)
+            if (m_state != State::Connected || m_loop.Stopped())
                 return SendResult::Failed;
             if (Held() < kBacklogLimit) {
                 const std::optional<size_t> taken = Take(bytes, n, kBacklogLimit - Held());
@@ -276,7 +215,8 @@ CSocketChannel::SendResult CSocketChannel::SendWaiting(const uint8_t* bytes, siz
         if (stall.Passed())
             return SendResult::Refused;
         wait(m_room, std::min(kRoomWaitSlice, stall.Left()));
-        // The owner may be busy elsewhere (a held screen, a message box): room is made here too.
+        // The loop's thread may be busy elsewhere (a held screen, a message box): room is
+        // made here too.
         Flush();
     }
 }
@@ -328,15 +268,15 @@ void CSocketChannel::QueueBacklog(const uint8_t* bytes, size_t n)
     m_backlog.insert(m_backlog.end(), bytes, bytes + n);
     m_backlogPeak = std::max(m_backlogPeak, Held());
     UpdateRoom();
-    // The owner may be waiting without watching for room to send: wake it.
+    // The loop's thread may be waiting without watching for room to send.
     if (wasEmpty)
-        CSocketSink::Instance().Notify(m_socket, FD_WRITE);
+        m_loop.Rewatch();
 }
 
 void CSocketChannel::Flush()
 {
     std::lock_guard lock(m_sendMutex);
-    while (HasBacklog() && m_socket >= 0) {
+    while (HasBacklog() && m_state == State::Connected) {
         const ssize_t sent =
             send(m_socket, m_backlog.data() + m_backlogStart, std::min(Held(), kFlushBlock), MSG_NOSIGNAL);
         if (sent <= 0)
@@ -368,7 +308,7 @@ void CSocketChannel::DropSent(size_t n)
 // event is touched only when that changes.
 void CSocketChannel::UpdateRoom()
 {
-    const bool open = Held() < kBacklogLimit || m_socket < 0 || m_aborted;
+    const bool open = Held() < kBacklogLimit || m_state != State::Connected || m_loop.Stopped();
     if (open == m_roomOpen)
         return;
     m_roomOpen = open;
@@ -399,30 +339,22 @@ void CSocketChannel::SetDrainedCallback(std::function<void()> drained)
 // ---------------------------------------------------------------------------------------
 // Ending
 
-void CSocketChannel::CloseSocket()
+void CSocketChannel::Close()
 {
     std::lock_guard lock(m_sendMutex);
-    if (m_socket < 0)
+    if (m_state == State::Closed)
         return;
-    CSocketSink::Instance().Forget(m_socket);
     close(m_socket);
     m_socket = -1;
+    m_state = State::Closed;
     m_backlog = {};
     m_backlogStart = 0;
     UpdateRoom();
 }
 
-void CSocketChannel::PostAbort()
+void CSocketChannel::Abort()
 {
-    m_aborted = true;
-    {
-        std::lock_guard lock(m_sendMutex);
-        UpdateRoom();
-    }
-    CThreadMessageQueue::Post(m_owner.Id(), {TM_ABORT, 0, 0});
-}
-
-void CSocketChannel::PostWake()
-{
-    CThreadMessageQueue::Post(m_owner.Id(), {TM_WAKE, 0, 0});
+    m_loop.Stop();
+    std::lock_guard lock(m_sendMutex);
+    UpdateRoom();
 }

@@ -1,27 +1,27 @@
 #pragma once
-// One TCP connection served by its owner thread (a connection's I/O thread), which makes
-// blocking calls of it: Connect and Receive wait for the socket and for the owner's
-// messages together, so that TM_ABORT ends any wait and TM_WAKE makes Receive return
-// kWoken. What the socket does not take at once is queued in a backlog, which the owner
-// flushes whenever the socket can take more (at every Receive, and while it waits there).
+// One TCP connection served by the thread of a poll loop (a connection's I/O thread), which
+// makes blocking calls of it: Connect and Receive wait in the loop, so that the loop's Stop
+// ends any wait and its Wake makes Receive return Woken. What the socket does not take at
+// once is queued in a backlog, which the loop's thread flushes whenever the socket can take
+// more (at every Receive, and while it waits there: it then watches the socket for room).
 //
 // The backlog is bounded, so that a host that never reads cannot make it grow without end.
-// Sends from the owner never wait (the owner is the one that empties the backlog): SendWithin
-// refuses bytes that would take the backlog beyond a limit the caller names. Sends from other
-// threads use SendWaiting, which keeps the backlog within kBacklogLimit by waiting for room,
-// and gives up when the host has taken nothing for a while.
+// Sends from the loop's thread never wait (that thread is the one that empties the backlog):
+// SendWithin refuses bytes that would take the backlog beyond a limit the caller names. Sends
+// from other threads use SendWaiting, which keeps the backlog within kBacklogLimit by waiting
+// for room, and gives up when the host has taken nothing for a while.
 //
-// Threads: SendBytes, SendWithin, SendWaiting, Flush, PostAbort and PostWake run on any
-// thread; everything else on the owner thread. The send mutex serialises the sends, Flush
-// and the closing of the socket, so that bytes leave in the order in which they were taken.
-// An abort is final: once PostAbort was called, Connect and Receive fail at once, and so
-// does a SendWaiting that waits.
+// Threads: SendBytes, SendWithin, SendWaiting, Flush, Abort and BacklogPeak run on any
+// thread; everything else on the loop's thread. The send mutex serialises the sends, Flush and the closing of
+// the socket, so that bytes leave in the order in which they were taken; a send that queues
+// the first bytes of a backlog asks the loop to watch for room (Rewatch). An abort is final:
+// once Abort was called, Connect and Receive fail at once, and so does a SendWaiting that
+// waits.
 
 #include "platform/CEvent.h"
-#include "platform/CThreadMessageQueue.h"
 #include "transport/CNameLookup.h"
+#include "transport/CPollLoop.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -29,49 +29,49 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 class CSocketChannel {
 public:
-    // What Receive returns when TM_WAKE ended its wait.
-    static constexpr int kWoken = -222;
     static constexpr size_t kFlushBlock = 4096;
     // The backlog that SendWaiting keeps to.
     static constexpr size_t kBacklogLimit = 64 * 1024;
-    // The backlog beyond which the owner's own output is refused: only a host that reads
-    // nothing gets there.
+    // The backlog beyond which the loop thread's own output is refused: only a host that
+    // reads nothing gets there.
     static constexpr size_t kBacklogHardLimit = 1024 * 1024;
+
+    // What ended a Receive: bytes (at least one), a wake-up, or the end of the connection
+    // (the peer closed, an error, an abort).
+    struct ReceiveResult {
+        enum class Kind { Received, Woken, Ended };
+        Kind kind;
+        size_t count = 0;   // the bytes received, when Received
+    };
 
     enum class SendResult {
         Sent,      // every byte was sent or queued
         Refused,   // the backlog had no room (SendWaiting: the host took nothing for too long)
-        Failed,    // a send error, a closed socket, or an abort
+        Failed,    // a send error, no connection, or an abort
     };
     // Waits until `room` is set or `timeout` has passed, in the manner of the calling thread.
     using RoomWait = std::function<void(CEvent& room, std::chrono::milliseconds timeout)>;
 
-    // `owner` is the message queue of the thread that will own the channel; it outlives it.
-    explicit CSocketChannel(CThreadMessageQueue& owner);
+    // `loop` is the poll loop of the thread that will serve the channel; it outlives it.
+    explicit CSocketChannel(CPollLoop& loop);
     ~CSocketChannel();
     CSocketChannel(const CSocketChannel&) = delete;
     CSocketChannel& operator=(const CSocketChannel&) = delete;
 
-    // Readies the channel for one connection, on the thread that owns it; false when the
-    // socket layer has not been started (CSocketSink::StartSockets). The socket itself is
-    // opened by Connect, once the address family is known.
-    bool Create();
-    // Whether the calling thread is the one that called Create.
-    bool OnOwnerThread() const { return std::this_thread::get_id() == m_ownerThread.load(); }
     // Connects to `host` (a name, or a numeric IPv4 or IPv6 address) and TCP `port`, trying
-    // each address the name has in turn. False when the name does not resolve (LastError
-    // EINVAL), every address failed (the error of the last), or the wait was aborted.
-    bool Connect(const std::string& host, int port);
-    // Up to `size` bytes into `buffer`: the count, 0 when the connection has ended (peer
-    // closed, error, abort), or kWoken.
-    int Receive(uint8_t* buffer, size_t size);
+    // each address the name has in turn, within `timeout` for the look-up and every attempt
+    // together (kWaitForever: the system's own limits). False, with the socket closed, when
+    // the name does not resolve (LastError EINVAL), every address failed (the error of the
+    // last), the time ran out (ETIMEDOUT) or the loop was stopped (ECANCELED).
+    bool Connect(const std::string& host, int port, std::chrono::milliseconds timeout);
+    // Up to `size` bytes into `buffer`, waiting for them as long as it takes.
+    ReceiveResult Receive(uint8_t* buffer, size_t size);
     // Sends, or queues what the socket does not take, without a bound; false on a send error
-    // (a closed socket included).
+    // or without a connection.
     bool SendBytes(const uint8_t* bytes, size_t n);
     // Never waits: sends or queues all `n` bytes, unless the backlog would then hold more than
     // `limit` bytes, in which case it takes none (Refused).
@@ -79,14 +79,14 @@ public:
     // Sends or queues the `n` bytes in order, taking them only while the backlog holds less
     // than kBacklogLimit; while it is full, waits for room with `wait` in short slices and
     // flushes between them. Refused when nothing has left the backlog for `stallLimit` (the
-    // bytes up to there were taken); Failed on a send error, a closed socket or an abort.
-    // Not for the owner thread, which is the one that empties the backlog.
+    // bytes up to there were taken); Failed on a send error, without a connection, or on an
+    // abort. Not for the loop's thread, which is the one that empties the backlog.
     SendResult SendWaiting(const uint8_t* bytes, size_t n, const RoomWait& wait, std::chrono::milliseconds stallLimit);
     // Sends what the backlog holds, as far as the socket takes it.
     void Flush();
-    void CloseSocket();
-    void PostAbort();
-    void PostWake();
+    void Close();
+    // Stops the loop for good and ends the waits of senders.
+    void Abort();
     // Called, with the send mutex held, whenever a send leaves no backlog; it must only post.
     void SetDrainedCallback(std::function<void()> drained);
 
@@ -96,19 +96,21 @@ public:
     size_t BacklogPeak() const;
 
 private:
-    enum class Attempt { Connected, Failed, Aborted };
+    enum class State {
+        Closed,       // no socket
+        Connecting,   // a socket whose connect is under way
+        Connected,
+    };
+    enum class Attempt { Connected, Failed, GaveUp };
 
-    bool Resolve(const std::string& host, int port, std::vector<SocketAddress>& addresses);
-    Attempt ConnectTo(const SocketAddress& address);
-    Attempt WaitForConnect();
+    bool Resolve(const std::string& host, int port, const CDeadline& deadline, std::vector<SocketAddress>& addresses);
+    Attempt ConnectTo(const SocketAddress& address, const CDeadline& deadline);
     bool OpenSocket(int family);
-    // The owner's next message; socket readiness arrives as TM_SOCKET_EVENT.
-    ThreadMessage NextMessage();
-    void WaitForSocketOrMessage();
-    void ReportSocketEvents(short revents);
+    void SetState(State state);
+    // The bytes the socket has now; none when it has none yet (it would block).
+    std::optional<ReceiveResult> Read(uint8_t* buffer, size_t size);
     short WatchedEvents();
     int SocketError() const;
-    bool IsOwnSocketEvent(const ThreadMessage& m) const;
     // The parts of a send, with the send mutex held.
     bool HasBacklog() const { return m_backlogStart < m_backlog.size(); }
     size_t Held() const { return m_backlog.size() - m_backlogStart; }
@@ -119,13 +121,12 @@ private:
     void UpdateRoom();
     void Drained();
 
-    CThreadMessageQueue& m_owner;
-    std::atomic<std::thread::id> m_ownerThread{};
-    std::atomic<bool> m_aborted{false};
-    int m_lastError = 0;
-    bool m_connecting = false;   // owner thread: a connect is under way
-    // The socket: written by the owner with the send mutex held, -1 while there is none.
+    CPollLoop& m_loop;
+    int m_lastError = 0;   // loop thread
+    // The socket and its state: written by the loop's thread with the send mutex held; the
+    // socket is -1 while the state is Closed.
     int m_socket = -1;
+    State m_state = State::Closed;
     // Guards the backlog and its counts, the drained callback and the closing of the socket.
     mutable std::mutex m_sendMutex;
     std::vector<uint8_t> m_backlog;

@@ -62,6 +62,7 @@ bool CTransport::Stop()
         return true;
     if (now == TransportState::Closing) {
         m_stopping.Set();
+        m_loop.Stop();
         Abort();
     }
     if (!OnIoThread()) {

@@ -3,7 +3,9 @@
 // supplies the operations below; the base runs the connection's I/O thread, which opens the
 // connection, takes in bytes through the receive ring and hands them in chunks to the
 // terminal (or to a running file transfer), and offers one path, Send, for bytes to the
-// host.
+// host. The I/O thread waits in its poll loop (CPollLoop), which the transport owns: on its
+// connection's descriptor, and for the wake-up that InjectLocal gives and the stop that
+// Stop gives.
 //
 // Threads: the owner (the UI thread) creates, starts, stops and deletes the transport; the
 // I/O thread runs Startup, Open, ReceiveStep, the delivery and Close; Send, Write and
@@ -12,11 +14,12 @@
 // it for each chunk it delivers to the terminal, Open gets a copy of the settings, and a
 // kind of connection that reads or follows the live settings takes the lock for that.
 // The I/O thread ends when ReceiveStep reports the end or Stop was called; Stop makes it end
-// by Abort, which every blocking Open and ReceiveStep must honour, and by the stop event,
-// which also ends the wait at the hold gate.
+// by stopping the poll loop and calling Abort, which every blocking Open and ReceiveStep
+// must honour, and by the stop event, which also ends the wait at the hold gate.
 
 #include "platform/CEvent.h"
 #include "transport/CByteRing.h"
+#include "transport/CPollLoop.h"
 
 #include <array>
 #include <atomic>
@@ -45,14 +48,10 @@ enum HostType : int32_t {
     HOST_SSH1 = 6,
 };
 
-// Message numbers of the connections' threads, their views and the transfer's thread.
+// Message numbers of the views and the transfer's thread.
 enum : uint32_t {
     TM_TX_DRAINED = 2,           // to the transfer's thread: what was written has left
-    TM_SOCKET_EVENT = 883,       // to a socket I/O thread
-    TM_WAKE = 1024,              // to a socket I/O thread: local bytes wait in the ring
-    TM_ABORT = 1025,             // to a socket I/O thread: give up the current wait
     WM_CONNECTION_STATE = 1027,  // to the views: 1 the connection ended, 0 it was restarted
-    WM_SOCKET_NOTIFY = 1034,     // to the socket notification sink
 };
 
 class CTransport {
@@ -72,18 +71,18 @@ public:
     // The operations of a kind of connection.
     // I/O thread, first; the result is not looked at.
     virtual bool Startup() = 0;
-    // I/O thread: establishes the connection; false when it failed. Returns soon after Abort.
+    // I/O thread: establishes the connection; false when it failed. Returns soon after Stop.
     virtual bool Open(const CSettings& settings) = 0;
     // I/O thread, last: releases what Open took.
     virtual bool Close() = 0;
-    // Any thread, also while Close runs: makes a blocked Open or ReceiveStep return soon, and
-    // every later one too.
-    virtual bool Abort() = 0;
-    // I/O thread: waits for bytes (or a wake-up) and puts them into the ring with
-    // PutReceived; false when the connection has ended. Returns soon after Abort.
+    // Any thread, also while Close runs; called by Stop once the poll loop has been stopped.
+    // A kind of connection that waits anywhere but in the loop makes that wait return soon,
+    // and every later one too.
+    virtual bool Abort() { return true; }
+    // I/O thread: waits for bytes, or for the loop's wake-up (local bytes wait in the ring),
+    // and puts received bytes into the ring with PutReceived; false when the connection has
+    // ended. Returns soon after Stop.
     virtual bool ReceiveStep() = 0;
-    // Any thread: bytes were put into the ring by InjectLocal; make ReceiveStep return.
-    virtual void Wake() {}
     // Any thread; false when the connection is broken.
     virtual bool Write(const uint8_t* bytes, size_t n) = 0;
     virtual bool SendBreak() { return false; }
@@ -104,7 +103,7 @@ public:
     // the write failed, which ends the connection.
     bool Send(const uint8_t* bytes, size_t n);
     bool Send(std::string_view bytes) { return Send(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()); }
-    // Bytes shown as if received.
+    // Bytes shown as if received: into the ring, and the loop woken.
     void InjectLocal(const uint8_t* bytes, size_t n);
 
     // Hold Screen: while held, the I/O thread delivers nothing.
@@ -128,6 +127,11 @@ protected:
     ITransportSite& Site() const { return m_site; }
     // A setting's current value, read with the session's state lock held; any thread.
     int32_t SettingValue(int number) const;
+    // The I/O thread's poll loop.
+    CPollLoop& Loop() { return m_loop; }
+    // Any thread: bytes wait in the ring; the I/O thread's wait in its loop returns.
+    void Wake() { m_loop.Wake(); }
+    bool OnIoThread() const { return std::this_thread::get_id() == m_ioThread.load(); }
 
 private:
     bool IsSettled() const;
@@ -137,11 +141,11 @@ private:
     void DeliverChunk(size_t n);
     void Finish();
     void JoinEndedThread();
-    bool OnIoThread() const { return std::this_thread::get_id() == m_ioThread.load(); }
 
     CVT420Terminal& m_terminal;
     ITransportSite& m_site;
     std::atomic<TransportState> m_state{TransportState::Idle};
+    CPollLoop m_loop;
     CByteRing m_ring{kRingSize};
     std::array<uint8_t, kChunkSize> m_drain{};   // I/O thread only
     CEvent m_holdGate{CEvent::Mode::Manual, true};   // open (set) unless held

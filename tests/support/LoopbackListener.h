@@ -1,6 +1,7 @@
 #pragma once
 // A listening TCP socket on 127.0.0.1 and a free port, for hosts that the tests play
-// themselves. Accepted sockets block.
+// themselves. Accepted sockets block. FullLoopbackListener is one that a connect never
+// reaches.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -10,8 +11,10 @@
 class LoopbackListener {
 public:
     // `receiveBuffer`, when not 0, fixes the receive buffer of the accepted sockets, so that
-    // the kernel does not take in more and more of what the host leaves unread.
-    explicit LoopbackListener(int receiveBuffer = 0) : m_fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    // the kernel does not take in more and more of what the host leaves unread. `backlog` is
+    // the length of the queue of connections not yet accepted.
+    explicit LoopbackListener(int receiveBuffer = 0, int backlog = 1)
+        : m_fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
     {
         if (receiveBuffer > 0)
             setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
@@ -20,7 +23,7 @@ public:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
         bind(m_fd, reinterpret_cast<sockaddr*>(&address), length);
-        listen(m_fd, 1);
+        listen(m_fd, backlog);
         getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
         m_port = ntohs(address.sin_port);
     }
@@ -34,4 +37,22 @@ public:
 private:
     int m_fd;
     int m_port = 0;
+};
+
+// A listener whose queue of connections is full drops further connection requests, so a
+// connect to it never completes: one filler connection fills a queue of length 0.
+class FullLoopbackListener : public LoopbackListener {
+public:
+    FullLoopbackListener() : LoopbackListener(0, 0), m_filler(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(Port()));
+        connect(m_filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    ~FullLoopbackListener() { close(m_filler); }
+
+private:
+    int m_filler;
 };

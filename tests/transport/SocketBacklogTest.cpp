@@ -6,8 +6,8 @@
 #include "HangGuard.h"
 #include "LoopbackListener.h"
 
+#include "transport/CPollLoop.h"
 #include "transport/CSocketChannel.h"
-#include "transport/CSocketSink.h"
 
 #include <gtest/gtest.h>
 
@@ -21,37 +21,35 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// A channel owned by the test's thread, connected to a peer socket on 127.0.0.1 that reads
+// A channel served by the test's thread, connected to a peer socket on 127.0.0.1 that reads
 // only when the test says so; `peerBuffer` fixes the peer's receive buffer.
 struct ConnectedChannel {
     explicit ConnectedChannel(int peerBuffer = 0)
     {
-        CSocketSink::Instance().StartSockets();
-        channel.Create();
         const LoopbackListener listener(peerBuffer);
-        connected = channel.Connect("127.0.0.1", listener.Port());
+        connected = channel.Connect("127.0.0.1", listener.Port(), kWaitForever);
         peer = listener.Accept();
     }
     ~ConnectedChannel()
     {
         close(peer);
         if (receiving.joinable()) {
-            channel.PostAbort();
+            channel.Abort();
             receiving.join();
         }
     }
-    // The owner's part: receives (and so flushes) on a thread of its own until aborted.
+    // The loop thread's part: receives (and so flushes) on a thread of its own until aborted.
     void KeepReceiving()
     {
         receiving = std::thread([this] {
             uint8_t buffer[1024];
-            while (channel.Receive(buffer, sizeof buffer) != 0) {
+            while (channel.Receive(buffer, sizeof buffer).kind != CSocketChannel::ReceiveResult::Kind::Ended) {
             }
         });
     }
 
-    CThreadMessageQueue queue;
-    CSocketChannel channel{queue};
+    CPollLoop loop;
+    CSocketChannel channel{loop};
     bool connected = false;
     int peer = -1;
     std::thread receiving;
@@ -148,7 +146,7 @@ TEST(SocketBacklog, WaitingSendEndsWhenNothingLeavesOrOnAbort)
             while (s.abort && !done && c.channel.BacklogPeak() < CSocketChannel::kBacklogLimit)
                 std::this_thread::sleep_for(milliseconds(10));
             if (s.abort)
-                c.channel.PostAbort();
+                c.channel.Abort();
         });
         EXPECT_EQ(c.channel.SendWaiting(Data(sent), sent.size(), WaitOnEvent, s.stallLimit), s.result);
         done = true;

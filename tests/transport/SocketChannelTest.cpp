@@ -1,21 +1,22 @@
-// The socket layer on real loopback sockets: connecting by IPv4, IPv6 and name, failures with
-// their reasons, what ends a receive, the send backlog flushed in order while the owner
-// waits, and the sink's registry of sockets.
+// The socket layer on real loopback sockets: what ends a wait of the poll loop, connecting by
+// IPv4, IPv6 and name, failures with their reasons, what ends a receive, and the send backlog
+// flushed in order while the loop's thread waits.
 
 #include "HangGuard.h"
+#include "LoopbackListener.h"
 
 #include "platform/CDeadline.h"
+#include "transport/CPollLoop.h"
 #include "transport/CSocketChannel.h"
-#include "transport/CSocketSink.h"
-#include "transport/CTransport.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
-#include <fcntl.h>
+#include <functional>
 #include <netinet/in.h>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -25,6 +26,89 @@
 namespace {
 
 using std::chrono::milliseconds;
+using Kind = CSocketChannel::ReceiveResult::Kind;
+using Wakeup = CPollLoop::Wakeup;
+
+// ---------------------------------------------------------------------------------------
+// The poll loop
+
+enum class WaitKind { Wait, WaitReady };
+
+struct LoopWait {
+    WaitKind kind;
+    Wakeup expected;
+};
+
+struct LoopCase {
+    const char* name;
+    std::function<void(CPollLoop& loop, CEvent& descriptor)> before;   // before the waits
+    std::vector<LoopWait> waits;   // in order, each on the descriptor with a short time limit
+};
+
+// Each wake-up ends one wait and only one: none is lost, and none leaves a signal behind that
+// ends a later wait. A wait that keeps wake-ups leaves them for the next Wait; a stop ends
+// every wait, a ready descriptor too.
+TEST(PollLoop, WhatEndsAWait)
+{
+    const auto wake = [](CPollLoop& loop, CEvent&) { loop.Wake(); };
+    const LoopCase cases[] = {
+        {"nothing", [](CPollLoop&, CEvent&) {}, {{WaitKind::Wait, Wakeup::TimedOut}}},
+        {"a wake-up", wake, {{WaitKind::Wait, Wakeup::Woken}, {WaitKind::Wait, Wakeup::TimedOut}}},
+        {"two wake-ups before the wait", [](CPollLoop& loop, CEvent&) { loop.Wake(); loop.Wake(); },
+         {{WaitKind::Wait, Wakeup::Woken}, {WaitKind::Wait, Wakeup::TimedOut}}},
+        {"a rewatch", [](CPollLoop& loop, CEvent&) { loop.Rewatch(); },
+         {{WaitKind::Wait, Wakeup::Rewatch}, {WaitKind::Wait, Wakeup::TimedOut}}},
+        {"a wake-up kept by a ready wait", wake,
+         {{WaitKind::WaitReady, Wakeup::TimedOut}, {WaitKind::Wait, Wakeup::Woken}, {WaitKind::Wait, Wakeup::TimedOut}}},
+        {"a ready descriptor", [](CPollLoop&, CEvent& descriptor) { descriptor.Set(); },
+         {{WaitKind::WaitReady, Wakeup::Ready}, {WaitKind::Wait, Wakeup::Ready}}},
+        {"a wake-up before a ready descriptor", [](CPollLoop& loop, CEvent& descriptor) {
+             descriptor.Set();
+             loop.Wake();
+         },
+         {{WaitKind::WaitReady, Wakeup::Ready}, {WaitKind::Wait, Wakeup::Woken}, {WaitKind::Wait, Wakeup::Ready}}},
+        {"a stop is final", [](CPollLoop& loop, CEvent& descriptor) {
+             descriptor.Set();
+             loop.Wake();
+             loop.Stop();
+         },
+         {{WaitKind::Wait, Wakeup::Stopped}, {WaitKind::WaitReady, Wakeup::Stopped}, {WaitKind::Wait, Wakeup::Stopped}}},
+    };
+    for (const LoopCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPollLoop loop;
+        CEvent descriptor(CEvent::Mode::Manual);
+        c.before(loop, descriptor);
+        for (const LoopWait& w : c.waits) {
+            const CDeadline deadline(milliseconds(50));
+            const CPollLoop::Result result = w.kind == WaitKind::Wait
+                                                 ? loop.Wait(descriptor.Handle(), POLLIN, deadline)
+                                                 : loop.WaitReady(descriptor.Handle(), POLLIN, deadline);
+            EXPECT_EQ(result.wakeup, w.expected);
+            if (result.wakeup == Wakeup::Ready) {
+                EXPECT_TRUE(result.events & POLLIN);
+            }
+        }
+    }
+}
+
+// Another thread's wake-up or stop ends a wait without a time limit.
+TEST(PollLoop, OtherThreadsEndAWait)
+{
+    HangGuard guard("loop");
+    for (const Wakeup wakeup : {Wakeup::Woken, Wakeup::Stopped}) {
+        CPollLoop loop;
+        std::thread other([&] {
+            std::this_thread::sleep_for(milliseconds(20));
+            wakeup == Wakeup::Woken ? loop.Wake() : loop.Stop();
+        });
+        EXPECT_EQ(loop.Wait(CPollLoop::kNoDescriptor, 0, CDeadline(kWaitForever)).wakeup, wakeup);
+        other.join();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The socket channel
 
 // A listening socket on a free port of a loopback address, with blocking accepted sockets.
 class Listener {
@@ -77,16 +161,22 @@ struct Peer {
     int fd;
 };
 
-// A channel whose owner is the test's thread.
+// A channel served by the test's thread.
 struct Channel {
-    Channel()
+    bool Connect(const std::string& host, int port) { return channel.Connect(host, port, kWaitForever); }
+    // What the next receive ends with, and the bytes it got.
+    std::pair<Kind, std::string> Receive()
     {
-        CSocketSink::Instance().StartSockets();
-        channel.Create();
+        uint8_t buffer[1024];
+        const CSocketChannel::ReceiveResult result = channel.Receive(buffer, sizeof buffer);
+        return {result.kind, std::string(reinterpret_cast<char*>(buffer), result.count)};
     }
-    CThreadMessageQueue queue;
-    CSocketChannel channel{queue};
+
+    CPollLoop loop;
+    CSocketChannel channel{loop};
 };
+
+using Received = std::pair<Kind, std::string>;
 
 struct ConnectCase {
     const char* host;
@@ -101,23 +191,23 @@ TEST(SocketChannel, ConnectsToIPv4IPv6AndNames)
         SCOPED_TRACE(c.host);
         Listener listener(c.family);
         Channel owner;
-        ASSERT_TRUE(owner.channel.Connect(c.host, listener.Port())) << owner.channel.LastError();
+        ASSERT_TRUE(owner.Connect(c.host, listener.Port())) << owner.channel.LastError();
         Peer peer(listener.Accept());
         ASSERT_TRUE(owner.channel.SendBytes(reinterpret_cast<const uint8_t*>("ping"), 4));
         char got[4] = {};
         ASSERT_EQ(recv(peer.fd, got, 4, MSG_WAITALL), 4);
         EXPECT_EQ(std::string(got, 4), "ping");
         ASSERT_EQ(send(peer.fd, "pong", 4, 0), 4);
-        uint8_t buffer[16];
-        ASSERT_EQ(owner.channel.Receive(buffer, sizeof buffer), 4);
-        EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 4), "pong");
+        EXPECT_EQ(owner.Receive(), Received(Kind::Received, "pong"));
     }
 }
 
 struct FailureCase {
     const char* name;
     const char* host;
-    int port;   // -2: a port where nothing listens
+    int port;
+    milliseconds timeout;
+    bool stopped;   // the loop was stopped before
     int error;
 };
 
@@ -130,20 +220,26 @@ TEST(SocketChannel, FailedConnectsSayWhy)
     const int free6 = closed6.Port();
     closed4.Close();
     closed6.Close();
+    const FullLoopbackListener full;
     // Names that are not host names fail without asking any name server.
     const FailureCase cases[] = {
-        {"refused", "127.0.0.1", free4, ECONNREFUSED},
-        {"refused over IPv6", "::1", free6, ECONNREFUSED},
-        {"a name that cannot be one", "no such host", 23, EINVAL},
-        {"an empty name", "", 23, EINVAL},
-        {"a port beyond the range", "127.0.0.1", 65536, EINVAL},
-        {"a negative port", "127.0.0.1", -1, EINVAL},
+        {"refused", "127.0.0.1", free4, kWaitForever, false, ECONNREFUSED},
+        {"refused over IPv6", "::1", free6, kWaitForever, false, ECONNREFUSED},
+        {"a name that cannot be one", "no such host", 23, kWaitForever, false, EINVAL},
+        {"an empty name", "", 23, kWaitForever, false, EINVAL},
+        {"a port beyond the range", "127.0.0.1", 65536, kWaitForever, false, EINVAL},
+        {"a negative port", "127.0.0.1", -1, kWaitForever, false, EINVAL},
+        {"never completed within the time limit", "127.0.0.1", full.Port(), milliseconds(200), false, ETIMEDOUT},
+        {"the loop was stopped", "127.0.0.1", full.Port(), kWaitForever, true, ECANCELED},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
         Channel owner;
-        EXPECT_FALSE(owner.channel.Connect(c.host, c.port));
+        if (c.stopped)
+            owner.loop.Stop();
+        EXPECT_FALSE(owner.channel.Connect(c.host, c.port, c.timeout));
         EXPECT_EQ(owner.channel.LastError(), c.error);
+        EXPECT_FALSE(owner.channel.SendBytes(reinterpret_cast<const uint8_t*>("x"), 1));
     }
 }
 
@@ -154,23 +250,22 @@ TEST(SocketChannel, WhatEndsAReceive)
     HangGuard guard("receive");
     Listener listener(AF_INET);
     Channel owner;
-    ASSERT_TRUE(owner.channel.Connect("127.0.0.1", listener.Port()));
+    ASSERT_TRUE(owner.Connect("127.0.0.1", listener.Port()));
     Peer peer(listener.Accept());
-    uint8_t buffer[1024];
 
-    std::thread([&] { owner.channel.PostWake(); }).join();
-    EXPECT_EQ(owner.channel.Receive(buffer, sizeof buffer), CSocketChannel::kWoken);
+    std::thread([&] { owner.loop.Wake(); }).join();
+    EXPECT_EQ(owner.Receive(), Received(Kind::Woken, ""));
 
-    std::thread waker([&] { send(peer.fd, "abc", 3, 0); });
-    EXPECT_EQ(owner.channel.Receive(buffer, sizeof buffer), 3);
-    waker.join();
+    std::thread sender([&] { send(peer.fd, "abc", 3, 0); });
+    EXPECT_EQ(owner.Receive(), Received(Kind::Received, "abc"));
+    sender.join();
 
-    std::thread aborter([&] { owner.channel.PostAbort(); });
-    EXPECT_EQ(owner.channel.Receive(buffer, sizeof buffer), 0);
+    std::thread aborter([&] { owner.channel.Abort(); });
+    EXPECT_EQ(owner.Receive(), Received(Kind::Ended, ""));
     aborter.join();
     send(peer.fd, "more", 4, 0);
-    owner.channel.PostWake();
-    EXPECT_EQ(owner.channel.Receive(buffer, sizeof buffer), 0);
+    owner.loop.Wake();
+    EXPECT_EQ(owner.Receive(), Received(Kind::Ended, ""));
 }
 
 TEST(SocketChannel, ReceiveEndsWhenThePeerCloses)
@@ -178,20 +273,19 @@ TEST(SocketChannel, ReceiveEndsWhenThePeerCloses)
     HangGuard guard("peer closes");
     Listener listener(AF_INET6);
     Channel owner;
-    ASSERT_TRUE(owner.channel.Connect("::1", listener.Port()));
+    ASSERT_TRUE(owner.Connect("::1", listener.Port()));
     {
         Peer peer(listener.Accept());
         send(peer.fd, "bye", 3, 0);
     }
-    uint8_t buffer[1024];
-    EXPECT_EQ(owner.channel.Receive(buffer, sizeof buffer), 3);
-    EXPECT_EQ(owner.channel.Receive(buffer, sizeof buffer), 0);
+    EXPECT_EQ(owner.Receive(), Received(Kind::Received, "bye"));
+    EXPECT_EQ(owner.Receive(), Received(Kind::Ended, ""));
 }
 
 // Far more than the socket takes at once, sent while the peer does not read: SendBytes
-// queues it and returns; the owner flushes it while it waits in Receive; the peer gets every
-// byte in order, and the drained notice comes once all has left.
-TEST(SocketChannel, BacklogIsFlushedInOrderWhileTheOwnerReceives)
+// queues it and returns; the loop's thread flushes it while it waits in Receive; the peer
+// gets every byte in order, and the drained notice comes once all has left.
+TEST(SocketChannel, BacklogIsFlushedInOrderWhileTheLoopThreadReceives)
 {
     HangGuard guard("backlog");
     Listener listener(AF_INET);
@@ -202,7 +296,7 @@ TEST(SocketChannel, BacklogIsFlushedInOrderWhileTheOwnerReceives)
         ++drained;
         drainedEvent.Set();
     });
-    ASSERT_TRUE(owner.channel.Connect("127.0.0.1", listener.Port()));
+    ASSERT_TRUE(owner.Connect("127.0.0.1", listener.Port()));
     Peer peer(listener.Accept());
 
     std::string sent;
@@ -216,53 +310,51 @@ TEST(SocketChannel, BacklogIsFlushedInOrderWhileTheOwnerReceives)
     drainedEvent.Reset();
 
     std::thread receiving([&] {
-        uint8_t buffer[1024];
-        while (owner.channel.Receive(buffer, sizeof buffer) != 0) {
+        while (owner.Receive().first != Kind::Ended) {
         }
     });
     std::string received(sent.size(), '\0');
     ASSERT_EQ(recv(peer.fd, received.data(), received.size(), MSG_WAITALL), static_cast<ssize_t>(sent.size()));
     EXPECT_TRUE(received == sent);
     EXPECT_TRUE(drainedEvent.Wait(std::chrono::seconds(60)));
-    owner.channel.PostAbort();
+    owner.channel.Abort();
     receiving.join();
     EXPECT_GE(drained.load(), 1);
+}
+
+// Bytes queued by another thread while the loop's thread waits with nothing to send are
+// flushed by that thread: the queue asks it to watch for room.
+TEST(SocketChannel, OutputQueuedByAnotherThreadIsFlushedByTheLoopThread)
+{
+    HangGuard guard("queued elsewhere");
+    const LoopbackListener listener(64 * 1024);
+    Channel owner;
+    ASSERT_TRUE(owner.Connect("127.0.0.1", listener.Port()));
+    Peer peer(listener.Accept());
+    std::thread receiving([&] {
+        while (owner.Receive().first != Kind::Ended) {
+        }
+    });
+    std::string sent(16 * 1024 * 1024, '\0');
+    for (size_t i = 0; i < sent.size(); ++i)
+        sent[i] = static_cast<char>(i * 7 % 253);
+    ASSERT_EQ(owner.channel.SendWithin(reinterpret_cast<const uint8_t*>(sent.data()), sent.size(), sent.size()),
+              CSocketChannel::SendResult::Sent);
+    ASSERT_GT(owner.channel.BacklogPeak(), 0u);
+    std::string received(sent.size(), '\0');
+    ASSERT_EQ(recv(peer.fd, received.data(), received.size(), MSG_WAITALL), static_cast<ssize_t>(sent.size()));
+    EXPECT_TRUE(received == sent);
+    owner.channel.Abort();
+    receiving.join();
 }
 
 TEST(SocketChannel, SendingOnAClosedChannelFails)
 {
     Listener listener(AF_INET);
     Channel owner;
-    ASSERT_TRUE(owner.channel.Connect("127.0.0.1", listener.Port()));
-    owner.channel.CloseSocket();
+    ASSERT_TRUE(owner.Connect("127.0.0.1", listener.Port()));
+    owner.channel.Close();
     EXPECT_FALSE(owner.channel.SendBytes(reinterpret_cast<const uint8_t*>("x"), 1));
-}
-
-// The registry makes a socket non-blocking and posts its events to its owner's queue, with
-// the event in the low word and the error in the high word; a socket it does not know has
-// its events dropped.
-TEST(SocketSink, PostsEventsToTheOwnerOfASocket)
-{
-    CSocketSink& sink = CSocketSink::Instance();
-    EXPECT_TRUE(sink.StartSockets());
-    EXPECT_TRUE(sink.StartSockets());
-    CThreadMessageQueue owner;
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_TRUE(sink.Register(fd, owner.Id()));
-    EXPECT_TRUE(fcntl(fd, F_GETFL) & O_NONBLOCK);
-
-    EXPECT_TRUE(sink.Notify(fd, FD_CONNECT, ECONNREFUSED));
-    ThreadMessage m;
-    ASSERT_TRUE(owner.Get(m, milliseconds(0)));
-    EXPECT_EQ(m.message, static_cast<uint32_t>(TM_SOCKET_EVENT));
-    EXPECT_EQ(m.wParam, static_cast<uintptr_t>(fd));
-    EXPECT_EQ(SocketEventOf(m.lParam), static_cast<uint32_t>(FD_CONNECT));
-    EXPECT_EQ(SocketErrorOf(m.lParam), ECONNREFUSED);
-
-    sink.Forget(fd);
-    close(fd);
-    EXPECT_FALSE(sink.Notify(fd, FD_READ));
-    EXPECT_FALSE(owner.Peek(m));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // fail, and stopping a connection that never comes up.
 
 #include "HangGuard.h"
+#include "LoopbackListener.h"
 #include "RunProcess.h"
 #include "SessionFixture.h"
 #include "TelnetPeer.h"
@@ -121,14 +122,14 @@ int ClosedPort(int family)
 
 // A listening socket on 127.0.0.1 for hosts played by the test itself.
 struct Listener {
-    explicit Listener(int backlog = 8) : fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    Listener() : fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
     {
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
         bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-        listen(fd, backlog);
+        listen(fd, 8);
         getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
         port = ntohs(address.sin_port);
     }
@@ -586,21 +587,6 @@ TEST(TelnetConnect, FailuresShowTheMessage)
     }
 }
 
-// A listener whose queue of connections is full drops further connection requests, so a
-// connect to it never completes: one filler connection fills a queue of length 0.
-struct FullListener : Listener {
-    FullListener() : Listener(0), filler(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    }
-    ~FullListener() { close(filler); }
-    int filler;
-};
-
 // Stopping a connection that waits for its peer returns at once and shows no message, both
 // while the connect itself waits and while a proxy keeps its greeting back.
 TEST(TelnetConnect, StopWhileConnectingReturnsAtOnce)
@@ -608,9 +594,9 @@ TEST(TelnetConnect, StopWhileConnectingReturnsAtOnce)
     HangGuard guard("stop while connecting", std::chrono::seconds(30));
     {
         SCOPED_TRACE("the peer never completes the connect");
-        FullListener peer;
+        FullLoopbackListener peer;
         TelnetSession s;
-        ASSERT_TRUE(s.Connect({"127.0.0.1", peer.port}));
+        ASSERT_TRUE(s.Connect({"127.0.0.1", peer.Port()}));
         EXPECT_EQ(s.doc.ConnectionState(), TransportState::Connecting);
         EXPECT_TRUE(s.doc.Disconnect(false));
         EXPECT_EQ(s.doc.ConnectionState(), TransportState::Closed);
