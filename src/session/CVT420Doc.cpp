@@ -17,12 +17,12 @@
 
 namespace {
 
-template <typename T> std::unique_ptr<CTransport> Make(CVT420Terminal& terminal, ITransportSite& site)
+template <typename T> std::unique_ptr<CTransport> Make(ITransportSite& site)
 {
-    return std::make_unique<T>(terminal, site);
+    return std::make_unique<T>(site);
 }
 
-using MakeKind = std::unique_ptr<CTransport> (*)(CVT420Terminal&, ITransportSite&);
+using MakeKind = std::unique_ptr<CTransport> (*)(ITransportSite&);
 
 // The connections by "HostType"; a type that is not listed cannot be opened.
 constexpr std::pair<int, MakeKind> kTransportKinds[] = {
@@ -66,11 +66,11 @@ CVT420Doc::~CVT420Doc()
     m_ui.CancelPosted(this);
 }
 
-std::unique_ptr<CTransport> CVT420Doc::BuiltInTransport(int hostType, CVT420Terminal& terminal, ITransportSite& site)
+std::unique_ptr<CTransport> CVT420Doc::BuiltInTransport(int hostType, ITransportSite& site)
 {
     const auto* kind = std::find_if(std::begin(kTransportKinds), std::end(kTransportKinds),
                                     [hostType](const auto& k) { return k.first == hostType; });
-    return kind == std::end(kTransportKinds) ? nullptr : kind->second(terminal, site);
+    return kind == std::end(kTransportKinds) ? nullptr : kind->second(site);
 }
 
 TransportState CVT420Doc::ConnectionState() const
@@ -89,7 +89,7 @@ std::string CVT420Doc::ConnectionName() const
 
 bool CVT420Doc::Create(bool connect)
 {
-    std::unique_ptr<CTransport> transport = m_makeTransport(m_settings.GetInt(Setting::HostType), *m_terminal, *this);
+    std::unique_ptr<CTransport> transport = m_makeTransport(m_settings.GetInt(Setting::HostType), *this);
     if (!transport)
         return false;
     DestroyTransport();
@@ -166,7 +166,7 @@ bool CVT420Doc::Reconnect()
 {
     if (!CanReconnect() || !Create(true))
         return false;
-    PostConnectionState(0);
+    PostConnectionState(TransportState::Connecting);
     return true;
 }
 
@@ -342,7 +342,7 @@ template <typename Notify> void CVT420Doc::NotifyViews(Notify notify)
     });
 }
 
-void CVT420Doc::PostConnectionState(int state)
+void CVT420Doc::PostConnectionState(TransportState state)
 {
     m_ui.Post(this, [this, state] { NotifyViews([state](IDocView& view) { view.ConnectionState(state); }); });
 }
@@ -499,7 +499,7 @@ void CVT420Doc::ShowMessage(std::string_view text)
 
 void CVT420Doc::ConnectionEnded()
 {
-    PostConnectionState(1);
+    PostConnectionState(TransportState::Closed);
 }
 
 void CVT420Doc::CaptureTelnetOption(int verb, int option)

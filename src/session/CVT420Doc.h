@@ -51,8 +51,8 @@ class CVT420Doc final : public ITerminalHost, public ITransportSite {
 public:
     // Builds the connection for a "HostType" value; null when there is none.
     using TransportFactory =
-        std::function<std::unique_ptr<CTransport>(int hostType, CVT420Terminal& terminal, ITransportSite& site)>;
-    static std::unique_ptr<CTransport> BuiltInTransport(int hostType, CVT420Terminal& terminal, ITransportSite& site);
+        std::function<std::unique_ptr<CTransport>(int hostType, ITransportSite& site)>;
+    static std::unique_ptr<CTransport> BuiltInTransport(int hostType, ITransportSite& site);
 
     static constexpr const char* kProgramTitle = "Secure Brindlark 4.1";
     static constexpr const char* kAskAbortConnecting =
@@ -182,6 +182,7 @@ public:
     void StartScript(std::string_view text, bool isFile, bool startedByHost) override;
 
     // ITransportSite
+    void TakeHostOutput(const uint8_t* bytes, size_t n) override { m_terminal->Receive(bytes, n); }
     ITransfer* Transfer() override { return m_transferInUse.load(); }
     IMacroRecorder* Recorder() override { return m_recorder.load(); }
     CUiDispatcher& Ui() override { return m_ui; }
@@ -208,7 +209,7 @@ private:
     bool SaveTo(const std::string& path);
     bool ConfirmDisconnect();
     void DestroyTransport();
-    void PostConnectionState(int state);
+    void PostConnectionState(TransportState state);
     template <typename Notify> void NotifyViews(Notify notify);
     // What the views are still to be told about received blocks.
     struct BlockNotice {

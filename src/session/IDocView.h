@@ -3,6 +3,8 @@
 // thread's notifications reach it through CUiDispatcher::Call, the connection state is
 // posted.
 
+#include "transport/TransportState.h"
+
 #include <cstdint>
 
 class IDocView {
@@ -19,8 +21,8 @@ public:
     virtual void WarningBell() {}
     // Change flags (CHANGE_*) of settings changes the view acts on.
     virtual void SettingsChanged(uint32_t /*changeFlags*/) {}
-    // WM_CONNECTION_STATE: 1 the connection has ended, 0 it was restarted.
-    virtual void ConnectionState(int /*state*/) {}
+    // The connection has ended (Closed) or was started again (Connecting).
+    virtual void ConnectionState(TransportState /*state*/) {}
     // The document's title or the frame title ("Title" setting) changed.
     virtual void TitleChanged() {}
 };

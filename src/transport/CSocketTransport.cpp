@@ -4,9 +4,9 @@
 #include "settings/CSettings.h"
 #include "transport/ITransportSite.h"
 
-CSocketTransport::CSocketTransport(CVT420Terminal& terminal, ITransportSite& site,
+CSocketTransport::CSocketTransport(ITransportSite& site,
                                    std::chrono::milliseconds connectTimeLimit)
-    : CTransport(terminal, site), m_connectTimeLimit(connectTimeLimit)
+    : CTransport(site), m_connectTimeLimit(connectTimeLimit)
 {
     // A running transfer learns when what it wrote has left.
     m_channel.SetDrainedCallback([this] {

@@ -52,7 +52,7 @@ public:
 protected:
     // `connectTimeLimit` bounds the look-up and connect of Open (kWaitForever: the system's
     // own limits).
-    CSocketTransport(CVT420Terminal& terminal, ITransportSite& site, std::chrono::milliseconds connectTimeLimit);
+    CSocketTransport(ITransportSite& site, std::chrono::milliseconds connectTimeLimit);
 
     // I/O thread: `n` bytes from the host, which may be changed in place; what is to be
     // shown goes into the ring with PutReceived.

@@ -24,8 +24,8 @@ size_t DoubleIac(const uint8_t* bytes, size_t n, uint8_t* out)
 } // namespace
 
 // Telnet has no connect time limit of its own: the system's applies.
-CTelnetTransport::CTelnetTransport(CVT420Terminal& terminal, ITransportSite& site)
-    : CSocketTransport(terminal, site, kWaitForever), m_options(site.Settings())
+CTelnetTransport::CTelnetTransport(ITransportSite& site)
+    : CSocketTransport(site, kWaitForever), m_options(site.Settings())
 {
 }
 

@@ -22,7 +22,7 @@ public:
     // answered.
     static constexpr size_t kAnswerLimit = CSocketChannel::kBacklogLimit + 16 * 1024;
 
-    CTelnetTransport(CVT420Terminal& terminal, ITransportSite& site);
+    CTelnetTransport(ITransportSite& site);
 
     bool Write(const uint8_t* bytes, size_t n) override;
     bool ApplySettings(const CSettings& settings) override;

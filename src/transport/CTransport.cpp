@@ -3,29 +3,11 @@
 #include "platform/CStateLock.h"
 #include "platform/CUiDispatcher.h"
 #include "settings/CSettings.h"
-#include "terminal/CVT420Terminal.h"
 #include "transport/ITransportSite.h"
 
 #include <algorithm>
 
-const char* TransportStateName(TransportState state)
-{
-    switch (state) {
-    case TransportState::Idle:
-        return "Idle";
-    case TransportState::Connecting:
-        return "Connecting";
-    case TransportState::Connected:
-        return "Connected";
-    case TransportState::Closing:
-        return "Closing";
-    case TransportState::Closed:
-        return "Closed";
-    }
-    return "Idle";
-}
-
-CTransport::CTransport(CVT420Terminal& terminal, ITransportSite& site) : m_terminal(terminal), m_site(site)
+CTransport::CTransport(ITransportSite& site) : m_site(site)
 {
 }
 
@@ -215,5 +197,5 @@ void CTransport::DeliverChunk(size_t n)
         return;
     }
     std::lock_guard lock(m_site.StateLock());
-    m_terminal.Receive(m_drain.data(), n);
+    m_site.TakeHostOutput(m_drain.data(), n);
 }

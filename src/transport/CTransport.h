@@ -20,6 +20,7 @@
 #include "platform/CEvent.h"
 #include "transport/CByteRing.h"
 #include "transport/CPollLoop.h"
+#include "transport/TransportState.h"
 
 #include <array>
 #include <atomic>
@@ -31,11 +32,8 @@
 #include <thread>
 
 class CSettings;
-class CVT420Terminal;
 class ITransportSite;
 
-enum class TransportState : int32_t { Idle = 0, Connecting = 1, Connected = 2, Closing = 4, Closed = 5 };
-const char* TransportStateName(TransportState state);
 
 // Values of the "HostType" setting.
 enum HostType : int32_t {
@@ -62,7 +60,7 @@ public:
     static constexpr const char* kRestartNeeded =
         "You need to save the settings and restart the connection for new settings to be effective.";
 
-    CTransport(CVT420Terminal& terminal, ITransportSite& site);
+    CTransport(ITransportSite& site);
     // The owner calls Stop before deleting a started transport.
     virtual ~CTransport();
     CTransport(const CTransport&) = delete;
@@ -142,7 +140,6 @@ private:
     void Finish();
     void JoinEndedThread();
 
-    CVT420Terminal& m_terminal;
     ITransportSite& m_site;
     std::atomic<TransportState> m_state{TransportState::Idle};
     CPollLoop m_loop;

@@ -41,6 +41,9 @@ public:
     // The lock of the session's terminal and settings, which the connection holds while it
     // delivers a block to the terminal and while it reads or writes the settings.
     virtual CStateLock& StateLock() = 0;
+    // Bytes from the host for the session's terminal, when no transfer runs. Called on the
+    // I/O thread with StateLock held.
+    virtual void TakeHostOutput(const uint8_t* bytes, size_t n) = 0;
     // The running transfer, if any; received bytes go to it instead of the terminal while it
     // has not finished, and bytes sent meanwhile are dropped.
     virtual ITransfer* Transfer() = 0;

@@ -335,13 +335,14 @@ void CVT420View::SettingsChanged(uint32_t changeFlags)
     viewport()->update();
 }
 
-void CVT420View::ConnectionState(int state)
+void CVT420View::ConnectionState(TransportState state)
 {
-    if (state == 1 && Value(Setting::AutoClose) != 0) {
+    const bool ended = state == TransportState::Closed;
+    if (ended && Value(Setting::AutoClose) != 0) {
         emit closeRequested();
         return;
     }
-    m_disconnected = state == 1;
+    m_disconnected = ended;
     emit titleChanged();
 }
 

@@ -95,7 +95,7 @@ public:
     void UpdateCursor() override;
     void WarningBell() override;
     void SettingsChanged(uint32_t changeFlags) override;
-    void ConnectionState(int state) override;
+    void ConnectionState(TransportState state) override;
     void TitleChanged() override;
 
 signals:

@@ -109,9 +109,9 @@ TEST(VT420Doc, ReconnectsOnlyAfterTheConnectionHasEnded)
     EXPECT_TRUE(s.doc.CanReconnect());
     EXPECT_TRUE(s.doc.Reconnect());
     EXPECT_NE(s.doc.ConnectionState(), TransportState::Closed);
-    ASSERT_TRUE(s.RunUntil([&] { return s.view.Saw("connection 0"); }));
-    const auto ended = std::find(s.view.events.begin(), s.view.events.end(), "connection 1");
-    EXPECT_LT(ended, std::find(s.view.events.begin(), s.view.events.end(), "connection 0"));
+    ASSERT_TRUE(s.RunUntil([&] { return s.view.Saw("connection Connecting"); }));
+    const auto ended = std::find(s.view.events.begin(), s.view.events.end(), "connection Closed");
+    EXPECT_LT(ended, std::find(s.view.events.begin(), s.view.events.end(), "connection Connecting"));
     EXPECT_EQ(runner.started, (std::vector<std::string>{"log me in", "log me in"}));
 
     s.Type("after");   // the new connection works
@@ -405,7 +405,7 @@ TEST(VT420Doc, EndingTheSessionCancelsTheTransferFirst)
         doc.reset();
         EXPECT_EQ(log, c.log);
         EXPECT_FALSE(ui.RunPending(std::chrono::milliseconds(0)));
-        EXPECT_FALSE(view.Saw("connection 1"));
+        EXPECT_FALSE(view.Saw("connection Closed"));
     }
 }
 

@@ -32,8 +32,8 @@ public:
         bool writeSucceeds = true;
     };
 
-    CTestTransport(CVT420Terminal& terminal, ITransportSite& site, Behaviour behaviour)
-        : CTransport(terminal, site), m_behaviour(behaviour)
+    CTestTransport(ITransportSite& site, Behaviour behaviour)
+        : CTransport(site), m_behaviour(behaviour)
     {
     }
 
@@ -103,7 +103,7 @@ private:
     int m_applied = 0;
 };
 
-// Records each notification as a word ("rows 0 0", "cursor", "connection 1", ...).
+// Records each notification as a word ("rows 0 0", "cursor", "connection Closed", ...).
 class RecordingView : public IDocView {
 public:
     void HistoryChanged() override { Add("history"); }
@@ -111,7 +111,7 @@ public:
     void UpdateCursor() override { Add("cursor"); }
     void WarningBell() override { Add("bell"); }
     void SettingsChanged(uint32_t flags) override { Add("settings " + std::to_string(flags)); }
-    void ConnectionState(int state) override { Add("connection " + std::to_string(state)); }
+    void ConnectionState(TransportState state) override { Add(std::string("connection ") + TransportStateName(state)); }
     void TitleChanged() override { Add("title"); }
 
     bool Saw(const std::string& event) const { return std::find(events.begin(), events.end(), event) != events.end(); }
@@ -136,10 +136,10 @@ private:
 // Builds a CTestTransport with `behaviour` for kTestHostType, else what a session builds.
 inline CVT420Doc::TransportFactory TestTransports(const CTestTransport::Behaviour& behaviour)
 {
-    return [&behaviour](int hostType, CVT420Terminal& terminal, ITransportSite& site) -> std::unique_ptr<CTransport> {
+    return [&behaviour](int hostType, ITransportSite& site) -> std::unique_ptr<CTransport> {
         if (hostType == kTestHostType)
-            return std::make_unique<CTestTransport>(terminal, site, behaviour);
-        return CVT420Doc::BuiltInTransport(hostType, terminal, site);
+            return std::make_unique<CTestTransport>(site, behaviour);
+        return CVT420Doc::BuiltInTransport(hostType, site);
     };
 }
 

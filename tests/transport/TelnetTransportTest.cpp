@@ -173,7 +173,7 @@ TEST(TelnetDaemon, ShellCommandRoundTrip)
         s.TypeLine("exit");
         ASSERT_TRUE(s.WaitUntilEnded());
         EXPECT_TRUE(s.prompt.Shown().empty());
-        EXPECT_TRUE(s.RunUntil([&] { return s.view.Saw("connection 1"); }));
+        EXPECT_TRUE(s.RunUntil([&] { return s.view.Saw("connection Closed"); }));
     }
 }
 
@@ -582,7 +582,7 @@ TEST(TelnetConnect, FailuresShowTheMessage)
         ASSERT_TRUE(s.Connect(c.target));
         ASSERT_TRUE(s.WaitUntilEnded());
         EXPECT_EQ(s.Telnet().LastConnectError(), c.error);
-        EXPECT_TRUE(s.RunUntil([&] { return s.view.Saw("connection 1"); }));
+        EXPECT_TRUE(s.RunUntil([&] { return s.view.Saw("connection Closed"); }));
         EXPECT_EQ(s.prompt.Shown(), std::vector<std::string>{kCannotConnect});
     }
 }
@@ -637,7 +637,7 @@ TEST(TelnetConnect, ProxyThatEndsBeforeItsGreetingFails)
     ASSERT_TRUE(s.WaitUntilEnded());
     ending.join();
     EXPECT_EQ(told, "");
-    EXPECT_TRUE(s.RunUntil([&] { return s.view.Saw("connection 1"); }));
+    EXPECT_TRUE(s.RunUntil([&] { return s.view.Saw("connection Closed"); }));
     EXPECT_EQ(s.prompt.Shown(), std::vector<std::string>{kCannotConnect});
 }
 

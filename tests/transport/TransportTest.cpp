@@ -252,7 +252,7 @@ TEST(Transport, FailedWriteOnTheIoThreadEndsTheConnection)
     s.behaviour.writeSucceeds = false;
     ASSERT_TRUE(s.Open(kTestHostType));
     s.Test()->HostSends("\x1b[6n");   // cursor position query: the terminal replies
-    ASSERT_TRUE(s.RunUntil([&] { return s.view.Saw("connection 1"); }));
+    ASSERT_TRUE(s.RunUntil([&] { return s.view.Saw("connection Closed"); }));
     EXPECT_EQ(s.doc.ConnectionState(), TransportState::Closed);
     EXPECT_EQ(s.Test()->Written(), "\x1b[1;1R");
     EXPECT_EQ(s.Test()->Closes(), 1);
@@ -295,7 +295,7 @@ TEST(Transport, FailedOpenIsReportedUnlessAborted)
             EXPECT_EQ(s.doc.ConnectionState(), TransportState::Connecting);
             s.doc.Disconnect(false);
         }
-        ASSERT_TRUE(s.RunUntil([&] { return s.view.Saw("connection 1"); }));
+        ASSERT_TRUE(s.RunUntil([&] { return s.view.Saw("connection Closed"); }));
         EXPECT_EQ(s.doc.ConnectionState(), TransportState::Closed);
         EXPECT_EQ(s.prompt.Shown(), c.shown);
         EXPECT_EQ(s.Test()->Closes(), 0);

@@ -20,8 +20,8 @@ public:
         bool floods = false;
     };
 
-    StubTransport(CVT420Terminal& terminal, ITransportSite& site, Behaviour behaviour)
-        : CTransport(terminal, site), m_behaviour(behaviour)
+    StubTransport(ITransportSite& site, Behaviour behaviour)
+        : CTransport(site), m_behaviour(behaviour)
     {
     }
 
@@ -69,9 +69,9 @@ private:
 // reaches the network), else what a session builds.
 inline CVT420Doc::TransportFactory StubTransports(const StubTransport::Behaviour& behaviour)
 {
-    return [&behaviour](int hostType, CVT420Terminal& terminal, ITransportSite& site) -> std::unique_ptr<CTransport> {
+    return [&behaviour](int hostType, ITransportSite& site) -> std::unique_ptr<CTransport> {
         if (hostType == kStubHostType || hostType == HOST_TELNET)
-            return std::make_unique<StubTransport>(terminal, site, behaviour);
-        return CVT420Doc::BuiltInTransport(hostType, terminal, site);
+            return std::make_unique<StubTransport>(site, behaviour);
+        return CVT420Doc::BuiltInTransport(hostType, site);
     };
 }

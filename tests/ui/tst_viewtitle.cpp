@@ -28,9 +28,9 @@ private slots:
         UiSession s({{Setting::AutoClose, 0}});
         s.doc.Settings().SetString(Setting::Title, titleSetting.toStdString());
         QCOMPARE(s.view->WindowTitle(), title);
-        s.view->ConnectionState(1);
+        s.view->ConnectionState(TransportState::Closed);
         QCOMPARE(s.view->WindowTitle(), title + " - Disconnected");
-        s.view->ConnectionState(0);
+        s.view->ConnectionState(TransportState::Connecting);
         QCOMPARE(s.view->WindowTitle(), title);
     }
 
