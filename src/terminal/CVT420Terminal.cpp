@@ -95,39 +95,46 @@ struct TerminalTables {
     static const Index kEscapeIndex;
     static const Index kControlIndex;
 
-    static bool Matches(const Alternative& a, const CParamCollector& params)
+    static bool Matches(const Alternative& a, const CIntermediates& intermediates)
     {
         switch (a.match) {
         case Match::Any:
             return true;
         case Match::None:
-            return params.IntermediateCount() == 0;
+            return intermediates.Count() == 0;
         case Match::Some:
-            return params.IntermediateCount() > 0;
+            return intermediates.Count() > 0;
         case Match::Has:
             for (const char* c = a.chars; *c; ++c)
-                if (params.HasIntermediate(static_cast<uint8_t>(*c)))
+                if (intermediates.Has(static_cast<uint8_t>(*c)))
                     return true;
             return false;
         }
         return false;
     }
 
-    static Handler Choose(const Index& index, uint8_t final, const CParamCollector& params)
+    // Inline for the common case, a sequence without intermediates.
+    static Handler Choose(const Index& index, uint8_t final, const CIntermediates& intermediates)
     {
         if (final >= index.rows.size())
             return nullptr;
-        if (params.IntermediateCount() == 0)
+        if (intermediates.Count() == 0)
             return index.plain[final];
-        if (!index.rows[final])
+        return ChooseAlternative(index.rows[final], intermediates);
+    }
+
+    static Handler ChooseAlternative(const Row* row, const CIntermediates& intermediates)
+    {
+        if (!row)
             return nullptr;
-        for (const Alternative& a : index.rows[final]->alternatives)
-            if (a.handler && Matches(a, params))
+        for (const Alternative& a : row->alternatives)
+            if (a.handler && Matches(a, intermediates))
                 return a.handler;
         return nullptr;
     }
 
-    // C0 and C1 controls, indexed by code 0x00..0x9F.
+    // C0 and C1 controls, indexed by code 0x00..0x9F; those that move the parser (ESC, CSI,
+    // DCS, ST, SUB) are the parser's.
     static const std::array<Handler, 0xA0> kControls;
     static std::array<Handler, 0xA0> BuildControls()
     {
@@ -141,23 +148,18 @@ struct TerminalTables {
         c[0x0E] = &T::DoShiftOut;
         c[0x0F] = &T::DoShiftIn;
         c[0x18] = &T::DoCancel;
-        c[0x1A] = &T::DoGround;
-        c[0x1B] = &T::DoEnterEscape;
         c[0x84] = &T::DoIndex;
         c[0x85] = &T::DoNextLine;
         c[0x88] = &T::DoTabSet;
         c[0x8D] = &T::DoReverseIndex;
         c[0x8E] = &T::DoSingleShift2;
         c[0x8F] = &T::DoSingleShift3;
-        c[0x90] = &T::DoEnterDeviceControl;
         c[0x9A] = &T::DoPrimaryDeviceAttributes;
-        c[0x9B] = &T::DoEnterControlSequence;
-        c[0x9C] = &T::DoGround;
         return c;
     }
 };
 
-// ESC, intermediates, final.
+// ESC, intermediates, final. ESC [, ESC P and ESC \ are the parser's.
 const TerminalTables::Row TerminalTables::kEscapeRows[] = {
     {'0', {Any(&T::DoDesignateSet)}},
     {'3', {Has("#", &T::DoLineSize)}},
@@ -180,12 +182,9 @@ const TerminalTables::Row TerminalTables::kEscapeRows[] = {
     {'M', {Has(" ", &T::DoNothing), Any(&T::DoReverseIndex)}},
     {'N', {Has(" ", &T::DoNothing), Any(&T::DoSingleShift2)}},
     {'O', {Any(&T::DoSingleShift3)}},
-    {'P', {Any(&T::DoEnterDeviceControl)}},
     {'R', {Any(&T::DoDesignateNational)}},
     {'Y', {Any(&T::DoDesignateNational)}},
     {'Z', {Some(&T::DoDesignateNational), None(&T::DoPrimaryDeviceAttributes)}},
-    {'[', {Any(&T::DoEnterControlSequence)}},
-    {'\\', {Any(&T::DoGround)}},
     {'`', {Any(&T::DoDesignateNational)}},
     {'n', {Any(&T::DoG2IntoGL)}},
     {'o', {None(&T::DoG3IntoGL)}},
@@ -244,7 +243,6 @@ const std::array<TerminalTables::Handler, 0xA0> TerminalTables::kControls = Buil
 CVT420Terminal::CVT420Terminal(CSettings& settings, ITerminalHost& host)
     : m_settings(settings), m_host(host), m_charsets(settings), m_savedCharsets(settings)
 {
-    m_params.Clear();
     Reset(false);
 }
 
@@ -275,7 +273,7 @@ void CVT420Terminal::Receive(const uint8_t* bytes, size_t length)
     size_t i = 0;
     while (i < length) {
         if (direct)
-            i = PutDirect(bytes, i, length);
+            i = m_parser.AdvanceDirect(*this, bytes, i, length);
         if (i < length)
             PutByte(bytes[i++]);
     }
@@ -292,51 +290,6 @@ void CVT420Terminal::RemoveReceiveTap(IReceiveTap& tap)
 {
     std::lock_guard lock(m_tapMutex);
     std::erase(m_taps, &tap);
-}
-
-// Handles bytes from bytes[i] while the parser stays in the ground state and the bytes need
-// nothing but the direct paths; returns the index of the first byte left to PutByte.
-size_t CVT420Terminal::PutDirect(const uint8_t* bytes, size_t i, size_t length)
-{
-    while (i < length && m_state == ParserState::Ground) {
-        const uint8_t b = bytes[i];
-        if (b < 0x20) {
-            if (m_charsets.SingleShiftPending())
-                break;
-            if (b == ESC && i + 1 < length && bytes[i + 1] == '[' && StartsControlSequence()) {
-                i = PutControlSequenceRun(bytes, i + 2, length);
-                continue;
-            }
-            ExecuteControl(b);   // C0 bytes map to themselves
-            ++i;
-            continue;
-        }
-        const size_t written = PutTextRun(bytes + i, length - i);
-        if (written == 0)
-            break;
-        i += written;
-    }
-    return i;
-}
-
-// Whether ESC [ starts a control sequence now: not when the loaded soft set's designator is "[".
-bool CVT420Terminal::StartsControlSequence() const
-{
-    return m_softFont.Final() != '[' || !m_softFont.Matches('[', nullptr, 0);
-}
-
-// The parameters and final of a control sequence from bytes[i]; stops in the control-sequence
-// state when the block ends or a control interrupts it. Returns the index after what it took.
-size_t CVT420Terminal::PutControlSequenceRun(const uint8_t* bytes, size_t i, size_t length)
-{
-    m_params.Clear();
-    i = m_params.CollectRun(bytes, i, length);
-    if (i < length && bytes[i] >= 0x40 && bytes[i] <= 0x7E) {
-        DispatchControlFinal(bytes[i]);
-        return i + 1;
-    }
-    m_state = ParserState::ControlSequence;
-    return i;
 }
 
 void CVT420Terminal::NotifyViews()
@@ -359,37 +312,14 @@ void CVT420Terminal::PutByte(uint8_t b)
         PutUninterpreted(b);
         return;
     }
-    switch (m_state) {
-    case ParserState::Ground:
-        PutGround(b);
-        break;
-    case ParserState::Escape:
-        PutEscape(b);
-        break;
-    case ParserState::ControlSequence:
-        PutControlSequence(b);
-        break;
-    case ParserState::DeviceControl:
-        PutDeviceControl(b);
-        break;
-    case ParserState::PrinterController:
-        if (!m_watcher.Watch(b, [this](uint8_t out) { m_host.PrinterByte(out); })) {
-            m_printState = PRINT_IDLE;
-            m_host.SetPrinterController(false);
-            m_state = ParserState::Ground;
-        }
-        break;
-    case ParserState::TransferDetect:
-        PutTransferDetect(b);
-        break;
-    }
+    m_parser.Advance(*this, b);
 }
 
 // Writes the longest run of text at the start of `bytes` straight into the screen, as a
 // sequence of single graphic characters would: printable ASCII while GL maps it to itself,
 // and GR bytes while GR does. Returns 0 when the run is empty or when the current modes need
 // the byte-by-byte path.
-size_t CVT420Terminal::PutTextRun(const uint8_t* bytes, size_t length)
+size_t CVT420Terminal::PrintRun(const uint8_t* bytes, size_t length)
 {
     if (m_insertMode || !m_charsets.IsPrintableIdentity())
         return 0;
@@ -438,13 +368,14 @@ size_t CVT420Terminal::PutTextRun(const uint8_t* bytes, size_t length)
     return run;
 }
 
-void CVT420Terminal::PutGround(uint8_t b)
+// Codes below 0x20 are controls, and 0x7F..0x9F unless GR holds a 128-set. Every set maps
+// C0 bytes to themselves; only a pending single shift needs the mapping.
+VTCode CVT420Terminal::Decode(uint8_t b)
 {
+    if (b < 0x20 && !m_charsets.SingleShiftPending())
+        return {b, true};
     const uint16_t c = m_charsets.Map(b);
-    if (c < 0x20 || (c >= 0x7F && c < 0xA0 && !m_charsets.IsGRa128Set()))
-        ExecuteControl(c);
-    else
-        WriteCharacter(c);
+    return {c, c < 0x20 || (c >= 0x7F && c < 0xA0 && !m_charsets.IsGRa128Set())};
 }
 
 // Interpretation off: printable bytes as themselves, every other byte as its name in angle
@@ -465,13 +396,7 @@ void CVT420Terminal::PutUninterpreted(uint8_t b)
     m_attr = saved;
 }
 
-void CVT420Terminal::EnterState(ParserState state)
-{
-    m_params.Clear();
-    m_state = state;
-}
-
-void CVT420Terminal::ExecuteControl(uint16_t c)
+void CVT420Terminal::Execute(uint16_t c)
 {
     if (c >= 0xA0)
         return;
@@ -489,75 +414,48 @@ void CVT420Terminal::DoShiftIn()
     m_charsets.InvokeGL(0);
 }
 
+// CAN: the parser is back in the ground state; with "AutoRecv" it looks for a ZModem start.
 void CVT420Terminal::DoCancel()
 {
-    if (GetSetting(Setting::AutoRecv) == 1) {
-        m_state = ParserState::TransferDetect;
-        m_transferMatched = 0;
-    } else {
-        m_state = ParserState::Ground;
-    }
+    if (GetSetting(Setting::AutoRecv) == 1)
+        m_parser.DetectTransfer();
 }
 
-void CVT420Terminal::DoEnterEscape()
+// First, a sequence that designates the loaded soft set does that and nothing else. Small
+// enough to inline: every ESC [ comes through here.
+bool CVT420Terminal::EscDispatch(const CIntermediates& intermediates, uint8_t final)
 {
-    EnterState(ParserState::Escape);
-}
-
-void CVT420Terminal::PutEscape(uint8_t b)
-{
-    if (b >= 0x20 && b <= 0x2F)
-        m_params.Collect(b);
-    else if ((b >= 0x30 && b <= 0x7E) || b >= 0xA0)
-        DispatchEscapeFinal(b);
-    else
-        ExecuteControl(b);
-}
-
-void CVT420Terminal::DispatchEscapeFinal(uint8_t final)
-{
-    m_state = ParserState::Ground;
     m_final = final;
-    if (m_softFont.Matches(final, m_params.Intermediates(), m_params.IntermediateCount())) {
-        if (const int g = ChosenGSet(); g >= 0)
-            m_charsets.Designate(g, -1);
-        return;
+    m_sequenceIntermediates = &intermediates;
+    if (m_softFont.Matches(final, intermediates.Data(), intermediates.Count())) {
+        DesignateSoftSet();
+        return true;
     }
-    if (const Handler handler = TerminalTables::Choose(TerminalTables::kEscapeIndex, final, m_params))
+    const Handler handler = TerminalTables::Choose(TerminalTables::kEscapeIndex, final, intermediates);
+    if (handler)
+        (this->*handler)();
+    return handler != nullptr;
+}
+
+void CVT420Terminal::DesignateSoftSet()
+{
+    if (const int g = ChosenGSet(); g >= 0)
+        m_charsets.Designate(g, -1);
+}
+
+void CVT420Terminal::CsiDispatch(const CParams& params, const CIntermediates& intermediates, uint8_t final)
+{
+    m_final = final;
+    m_sequenceParams = &params;
+    m_sequenceIntermediates = &intermediates;
+    if (const Handler handler = TerminalTables::Choose(TerminalTables::kControlIndex, final, intermediates))
         (this->*handler)();
 }
 
-void CVT420Terminal::PutControlSequence(uint8_t b)
+void CVT420Terminal::PrinterControllerEnded()
 {
-    if (b >= 0x20 && b <= 0x3F)
-        m_params.Collect(b);
-    else if (b >= 0x40 && b <= 0x7E)
-        DispatchControlFinal(b);
-    else if (b >= 0xA0)
-        m_state = ParserState::Ground;
-    else
-        ExecuteControl(b);
-}
-
-void CVT420Terminal::DispatchControlFinal(uint8_t final)
-{
-    m_state = ParserState::Ground;
-    m_final = final;
-    if (const Handler handler = TerminalTables::Choose(TerminalTables::kControlIndex, final, m_params))
-        (this->*handler)();
-}
-
-void CVT420Terminal::PutTransferDetect(uint8_t b)
-{
-    static constexpr char kStart[] = "B00";
-    if (b != static_cast<uint8_t>(kStart[m_transferMatched])) {
-        m_state = ParserState::Ground;
-        return;
-    }
-    if (++m_transferMatched == 3) {
-        m_state = ParserState::Ground;
-        m_host.RequestZModemReceive();
-    }
+    m_printState = PRINT_IDLE;
+    m_host.SetPrinterController(false);
 }
 
 void CVT420Terminal::Bell()
@@ -608,10 +506,8 @@ void CVT420Terminal::Reset(bool runLoginScript)
     m_charsets.Initialise();
     m_savedCharsets.Initialise();
 
-    m_state = ParserState::Ground;
-    m_params.Clear();
-    m_transferMatched = 0;
-    m_dcsSubState = 0;
+    m_parser.Reset();
+    m_dcsKind = DeviceString::Ignored;
     m_dcsData.clear();
     m_dcsOverflow = false;
     m_wrapPending = false;
@@ -1030,9 +926,9 @@ int CVT420Terminal::ChosenGSet() const
 {
     static constexpr std::pair<uint8_t, int> kDesignators[] = {
         {'(', 0}, {')', 1}, {'*', 2}, {'+', 3}, {'-', 1}, {'.', 2}, {'/', 3}};
-    for (int i = 0; i < m_params.IntermediateCount(); ++i)
+    for (int i = 0; i < m_sequenceIntermediates->Count(); ++i)
         for (const auto& [c, g] : kDesignators)
-            if (m_params.Intermediates()[i] == c)
+            if (m_sequenceIntermediates->Data()[i] == c)
                 return g;
     return -1;
 }
@@ -1064,7 +960,7 @@ void CVT420Terminal::DoDesignateNational()
     const int g = ChosenGSet();
     if (g < 0)
         return;
-    if (m_final == '6' && m_params.HasIntermediate('%')) {
+    if (m_final == '6' && m_sequenceIntermediates->Has('%')) {
         m_charsets.DesignateNational(g, 10);
         return;
     }

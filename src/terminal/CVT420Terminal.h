@@ -3,11 +3,10 @@
 // of the screen buffer and the session's settings, replies to the host, and requests to
 // printing, scripts and file transfer.
 
-#include "print/CPrinterWatcher.h"
 #include "terminal/CCharsetState.h"
-#include "terminal/CParamCollector.h"
 #include "terminal/CScreenBuffer.h"
 #include "terminal/CSoftFont.h"
+#include "terminal/CVTParser.h"
 #include "terminal/ITerminalHost.h"
 #include "settings/SettingsTable.h"
 
@@ -28,7 +27,7 @@ public:
 
 class CVT420Terminal {
 public:
-    enum class ParserState : uint8_t { Ground, Escape, ControlSequence, DeviceControl, PrinterController, TransferDetect };
+    using ParserState = CVTParser::State;
     enum PrintState { PRINT_IDLE = 0, PRINT_AUTO = 1, PRINT_CONTROLLER = 2 };
     // Upper bound of a device control string's data; longer strings are consumed and dropped.
     static constexpr size_t kMaxDeviceStringData = 256 * 1024;
@@ -58,7 +57,7 @@ public:
     int BottomMargin() const { return m_bottom; }
     int LeftMargin() const { return m_left; }
     int RightMargin() const { return m_right; }
-    ParserState State() const { return m_state; }
+    ParserState State() const { return m_parser.CurrentState(); }
     int PrintMode() const { return m_printState; }
     uint16_t CurrentAttribute() const { return m_attr; }
 
@@ -80,27 +79,28 @@ private:
     void SetSetting(int number, int32_t value);
     int Lines() const { return m_lines; }
     int Columns() const { return m_columns; }
-    int32_t Param(int k, int32_t defaultValue) const { return m_params.Param(k, defaultValue); }
+    int32_t Param(int k, int32_t defaultValue) const { return m_sequenceParams->Param(k, defaultValue); }
     int32_t CountParam() const { return Param(0, 1); }
     int ChosenGSet() const;
     void ValidateGeometry();
     void BringCursorInside();
 
-    // Parser.
-    void PutGround(uint8_t b);
-    size_t PutDirect(const uint8_t* bytes, size_t i, size_t length);
-    size_t PutTextRun(const uint8_t* bytes, size_t length);
-    bool StartsControlSequence() const;
-    size_t PutControlSequenceRun(const uint8_t* bytes, size_t i, size_t length);
+    // What the parser hands over (CVTParser.h describes each call).
+    friend class CVTParser;
+    size_t PrintRun(const uint8_t* bytes, size_t length);
+    VTCode Decode(uint8_t b);
+    void Print(uint16_t c) { WriteCharacter(c); }
+    void Execute(uint16_t c);
+    inline bool EscDispatch(const CIntermediates& intermediates, uint8_t final);
+    inline void CsiDispatch(const CParams& params, const CIntermediates& intermediates, uint8_t final);
+    void DcsHook(const CParams& params, const CIntermediates& intermediates, uint8_t final);
+    void DcsPut(uint8_t b);
+    void DcsUnhook();
+    void PrinterPut(uint8_t b) { m_host.PrinterByte(b); }
+    void PrinterControllerEnded();
+    void TransferStart() { m_host.RequestZModemReceive(); }
+
     void PutUninterpreted(uint8_t b);
-    void PutEscape(uint8_t b);
-    void PutControlSequence(uint8_t b);
-    void PutDeviceControl(uint8_t b);
-    void PutTransferDetect(uint8_t b);
-    void ExecuteControl(uint16_t c);
-    void EnterState(ParserState state);
-    void DispatchEscapeFinal(uint8_t final);
-    void DispatchControlFinal(uint8_t final);
     void NotifyViews();
 
     // Graphic characters and cursor movement.
@@ -134,17 +134,14 @@ private:
     void DoTabSet();
     void DoCursorLeftOne() { CursorLeft(1); }
     void DoCursorRightOne() { CursorRight(1); }
-        void DoSingleShift2() { m_charsets.SingleShift(2); }
+    void DoSingleShift2() { m_charsets.SingleShift(2); }
     void DoSingleShift3() { m_charsets.SingleShift(3); }
-    void DoEnterControlSequence() { EnterState(ParserState::ControlSequence); }
-    void DoEnterEscape();
     void DoShiftOut();
     void DoShiftIn();
     void DoCancel();
-    void DoEnterDeviceControl();
-    void DoGround() { m_state = ParserState::Ground; }
     void DoLineSize();
     void DoDesignateSet();
+    void DesignateSoftSet();
     void DoDesignateUserPreferred();
     void DoDesignateNational();
     void DoKeypadApplication();
@@ -223,8 +220,6 @@ private:
     Rect RectangleAt(int k) const;
     uint16_t RenditionsFrom(int k, uint16_t start) const;
     template <typename BlockOp> void ForAffectedCells(const Rect& r, BlockOp op);
-    void AppendDeviceStringData(uint8_t b);
-    void EndDeviceString();
 
     void EraseWholeRows(int first, int last);
     void EraseStatusLine(int left, int right);
@@ -242,17 +237,19 @@ private:
     CCharsetState m_charsets;
     CCharsetState m_savedCharsets;
     CSoftFont m_softFont;
-    CParamCollector m_params;
-    CPrinterWatcher m_watcher;
+    CVTParser m_parser;
 
     int m_lines = 24;      // geometry in use, validated copies of "Lines", "Columns", "Pages"
     int m_columns = 80;
     int m_pages = 6;
-    ParserState m_state = ParserState::Ground;
     uint8_t m_final = 0;   // final byte of the sequence being dispatched
-    int m_transferMatched = 0;
-    int m_dcsSubState = 0;
-    uint8_t m_dcsFinal = 0;
+    const CParams* m_sequenceParams = nullptr;               // those of the sequence being dispatched
+    const CIntermediates* m_sequenceIntermediates = nullptr;
+    // The device control string under way: what it does when it ends, the parameters a soft
+    // font load needs, and its data, bounded (an overflowed string is dropped whole).
+    enum class DeviceString : uint8_t { Ignored, SoftFont, ScriptText, ScriptFile };
+    DeviceString m_dcsKind = DeviceString::Ignored;
+    int m_dcsParams[8] = {};
     bool m_dcsOverflow = false;
     std::vector<uint8_t> m_dcsData;
 

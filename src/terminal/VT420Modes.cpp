@@ -53,26 +53,26 @@ constexpr const char* kPrimaryAttributes[] = {
 
 void CVT420Terminal::DoSelectGraphicRendition()
 {
-    if (m_params.ParamCount() == 0) {
+    if (m_sequenceParams->Count() == 0) {
         m_attr = ApplyRendition(m_attr, 0);
         return;
     }
-    for (int k = 0; k < m_params.ParamCount(); ++k)
+    for (int k = 0; k < m_sequenceParams->Count(); ++k)
         m_attr = ApplyRendition(m_attr, Param(k, 0));
 }
 
 // Applies the parameters from index k on, in order, as renditions to `start`.
 uint16_t CVT420Terminal::RenditionsFrom(int k, uint16_t start) const
 {
-    for (; k < m_params.ParamCount(); ++k)
+    for (; k < m_sequenceParams->Count(); ++k)
         start = ApplyRendition(start, Param(k, 0));
     return start;
 }
 
 void CVT420Terminal::SetModes(bool set)
 {
-    const bool isPrivate = m_params.HasIntermediate('?');
-    const int count = std::max(m_params.ParamCount(), 1);
+    const bool isPrivate = m_sequenceIntermediates->Has('?');
+    const int count = std::max(m_sequenceParams->Count(), 1);
     for (int k = 0; k < count; ++k) {
         if (isPrivate)
             SetPrivateMode(Param(k, 0), set);
@@ -124,7 +124,7 @@ void CVT420Terminal::DoTerminalUnitReport()
 
 void CVT420Terminal::DoDeviceStatusReport()
 {
-    if (m_params.HasIntermediate('?') || Param(0, 0) != 6)
+    if (m_sequenceIntermediates->Has('?') || Param(0, 0) != 6)
         return;
     char report[32];
     const int length = std::snprintf(report, sizeof report, "\x1b[%d;%dR", m_row + 1, m_column + 1);
@@ -139,7 +139,7 @@ void CVT420Terminal::Answerback()
 void CVT420Terminal::DoMediaCopy()
 {
     const int32_t value = Param(0, 0);
-    const int32_t request = m_params.HasIntermediate('?') ? -value : value;
+    const int32_t request = m_sequenceIntermediates->Has('?') ? -value : value;
     // The print state holds one mode: auto print ends when stopped or when the printer
     // controller takes over, and a running auto print is not started a second time.
     const bool autoPrinting = m_printState == PRINT_AUTO;
@@ -153,9 +153,8 @@ void CVT420Terminal::DoMediaCopy()
         break;
     case 5:
         m_printState = PRINT_CONTROLLER;
-        m_watcher.Reset();
         m_host.SetPrinterController(true);
-        m_state = ParserState::PrinterController;
+        m_parser.EnterPrinterController();
         break;
     case -5:
         if (!autoPrinting) {
@@ -204,5 +203,4 @@ void CVT420Terminal::DoSoftReset()
     ResetMargins();
     Home();
     m_charsets.Initialise();
-    m_state = ParserState::Ground;
 }

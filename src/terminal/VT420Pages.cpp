@@ -1,5 +1,4 @@
-// Pages, the geometry switch, the status line, character protection, rectangular areas and
-// device control strings.
+// Pages, the geometry switch, the status line, character protection and rectangular areas.
 
 #include "settings/CSettings.h"
 #include "terminal/CVT420Terminal.h"
@@ -9,16 +8,11 @@
 
 namespace {
 
-constexpr uint8_t ESC = 0x1B;
-constexpr uint8_t ST = 0x9C;
 constexpr int kLastColumn = CScreenBuffer::kWidth - 1;
 constexpr uint16_t kRenditionBits = ATTR_BOLD | ATTR_UNDERLINE | ATTR_BLINK | ATTR_REVERSE;
 
 // Lines per page and the page count that goes with it.
 constexpr std::pair<int, int> kLinePages[] = {{24, 6}, {25, 5}, {36, 4}, {48, 3}, {72, 2}, {144, 1}};
-
-// Device control string sub-states.
-enum { DCS_HEADER = 0, DCS_DATA = 1, DCS_ESCAPE = 2 };
 
 } // namespace
 
@@ -284,80 +278,4 @@ void CVT420Terminal::DoCopyRectangle()
 void CVT420Terminal::DoSelectAttributeChangeExtent()
 {
     m_rectangleExtent = Param(0, 0) == 2;
-}
-
-// ---------------------------------------------------------------------------------------
-// Device control strings
-
-void CVT420Terminal::DoEnterDeviceControl()
-{
-    EnterState(ParserState::DeviceControl);
-    m_dcsSubState = DCS_HEADER;
-    m_dcsData.clear();
-    m_dcsOverflow = false;
-}
-
-void CVT420Terminal::AppendDeviceStringData(uint8_t b)
-{
-    if (m_dcsData.size() >= kMaxDeviceStringData) {
-        m_dcsOverflow = true;
-        return;
-    }
-    m_dcsData.push_back(b);   // grows geometrically: a long string costs linear time
-}
-
-void CVT420Terminal::PutDeviceControl(uint8_t b)
-{
-    switch (m_dcsSubState) {
-    case DCS_HEADER:
-        if (b < 0x40) {
-            m_params.Collect(b);
-        } else if (b <= 0x7E) {
-            m_dcsFinal = b;
-            m_dcsSubState = DCS_DATA;
-        } else {
-            m_state = ParserState::Ground;
-        }
-        break;
-    case DCS_DATA:
-        if (b == ESC)
-            m_dcsSubState = DCS_ESCAPE;
-        else if (b == ST)
-            EndDeviceString();
-        else
-            AppendDeviceStringData(b);
-        break;
-    case DCS_ESCAPE:
-        if (b == '\\') {
-            EndDeviceString();
-        } else {
-            AppendDeviceStringData(ESC);
-            AppendDeviceStringData(b);
-            m_dcsSubState = DCS_DATA;
-        }
-        break;
-    }
-}
-
-// A string whose data overflowed the bound is dropped whole: a truncated soft font or
-// script must not run.
-void CVT420Terminal::EndDeviceString()
-{
-    m_state = ParserState::Ground;
-    if (m_dcsData.empty() || m_dcsOverflow) {
-        m_dcsData.clear();
-        return;
-    }
-    if (m_dcsFinal == '{') {
-        int params[8];
-        for (int k = 0; k < 8; ++k)
-            params[k] = Param(k, 0);
-        m_softFont.Load(params, m_dcsData.data(), m_dcsData.size());
-        m_host.RepaintAll();
-    }
-    if (m_params.HasIntermediate('$') && (m_dcsFinal == 't' || m_dcsFinal == 's')) {
-        const std::string_view data(reinterpret_cast<const char*>(m_dcsData.data()), m_dcsData.size());
-        m_host.StartScript(data, m_dcsFinal == 's', true);
-    }
-    m_dcsData.clear();
 }
