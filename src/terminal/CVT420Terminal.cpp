@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 namespace {
 
@@ -41,8 +42,10 @@ int32_t SaturatedSum(int64_t a, int64_t b)
 // The dispatch tables: for each final, alternatives tested from left to right, each naming
 // which intermediates it accepts and the function it calls.
 struct TerminalTables {
-    using Handler = CVT420Terminal::Handler;
     using T = CVT420Terminal;
+    using ControlHandler = void (T::*)();
+    using EscapeHandler = void (T::*)(const CIntermediates&, uint8_t final);
+    using SequenceHandler = void (T::*)(const CParams&);
 
     enum class Match : uint8_t {
         Any,        // intermediates not examined
@@ -50,95 +53,99 @@ struct TerminalTables {
         Some,       // at least one intermediate
         Has,        // one of `chars` is among the intermediates
     };
+    template <typename Handler>
     struct Alternative {
         Match match = Match::Any;
         const char* chars = nullptr;
         Handler handler = nullptr;
+
+        bool Accepts(const CIntermediates& intermediates) const
+        {
+            switch (match) {
+            case Match::Any:
+                return true;
+            case Match::None:
+                return intermediates.Count() == 0;
+            case Match::Some:
+                return intermediates.Count() > 0;
+            case Match::Has:
+                for (const char* c = chars; *c; ++c)
+                    if (intermediates.Has(static_cast<uint8_t>(*c)))
+                        return true;
+                return false;
+            }
+            return false;
+        }
     };
+    template <typename Handler>
     struct Row {
         char final;
-        std::array<Alternative, 4> alternatives;
+        std::array<Alternative<Handler>, 4> alternatives;
     };
 
-    static constexpr Alternative Any(Handler h) { return {Match::Any, nullptr, h}; }
-    static constexpr Alternative None(Handler h) { return {Match::None, nullptr, h}; }
-    static constexpr Alternative Some(Handler h) { return {Match::Some, nullptr, h}; }
-    static constexpr Alternative Has(const char* chars, Handler h) { return {Match::Has, chars, h}; }
-
-    static const Row kEscapeRows[];
-    static const Row kControlRows[];
-    static const size_t kEscapeRowCount;
-    static const size_t kControlRowCount;
+    template <typename Handler> static constexpr Alternative<Handler> Any(Handler h) { return {Match::Any, nullptr, h}; }
+    template <typename Handler> static constexpr Alternative<Handler> None(Handler h) { return {Match::None, nullptr, h}; }
+    template <typename Handler> static constexpr Alternative<Handler> Some(Handler h) { return {Match::Some, nullptr, h}; }
+    template <typename Handler>
+    static constexpr Alternative<Handler> Has(const char* chars, Handler h) { return {Match::Has, chars, h}; }
+    // A function without arguments as an escape or control sequence's handler.
+    template <void (T::*Action)()> static constexpr EscapeHandler Esc = &T::EscAction<Action>;
+    template <void (T::*Action)()> static constexpr SequenceHandler Csi = &T::CsiAction<Action>;
 
     // Rows indexed by final byte (0x30..0x7E), nullptr where the final has no effect; and the
     // handler each final has when the sequence carries no intermediate, the common case.
+    template <typename Handler>
     struct Index {
-        std::array<const Row*, 128> rows{};
+        std::array<const Row<Handler>*, 128> rows{};
         std::array<Handler, 128> plain{};
-    };
-    static Index BuildIndex(const Row* rows, size_t count)
-    {
-        Index index;
-        for (size_t i = 0; i < count; ++i) {
-            const auto final = static_cast<uint8_t>(rows[i].final);
-            index.rows[final] = &rows[i];
-            for (const Alternative& a : rows[i].alternatives) {
-                if (a.handler && (a.match == Match::Any || a.match == Match::None)) {
-                    index.plain[final] = a.handler;
-                    break;
+
+        explicit Index(std::span<const Row<Handler>> table)
+        {
+            for (const Row<Handler>& row : table) {
+                const auto final = static_cast<uint8_t>(row.final);
+                rows[final] = &row;
+                for (const Alternative<Handler>& a : row.alternatives) {
+                    if (a.handler && (a.match == Match::Any || a.match == Match::None)) {
+                        plain[final] = a.handler;
+                        break;
+                    }
                 }
             }
         }
-        return index;
-    }
-    // Built at start-up from the rows, right after their definitions below.
-    static const Index kEscapeIndex;
-    static const Index kControlIndex;
 
-    static bool Matches(const Alternative& a, const CIntermediates& intermediates)
-    {
-        switch (a.match) {
-        case Match::Any:
-            return true;
-        case Match::None:
-            return intermediates.Count() == 0;
-        case Match::Some:
-            return intermediates.Count() > 0;
-        case Match::Has:
-            for (const char* c = a.chars; *c; ++c)
-                if (intermediates.Has(static_cast<uint8_t>(*c)))
-                    return true;
-            return false;
+        // Inline for the common case, a sequence without intermediates.
+        Handler Choose(uint8_t final, const CIntermediates& intermediates) const
+        {
+            if (final >= rows.size())
+                return nullptr;
+            if (intermediates.Count() == 0)
+                return plain[final];
+            return ChooseAlternative(rows[final], intermediates);
         }
-        return false;
-    }
 
-    // Inline for the common case, a sequence without intermediates.
-    static Handler Choose(const Index& index, uint8_t final, const CIntermediates& intermediates)
-    {
-        if (final >= index.rows.size())
+        static Handler ChooseAlternative(const Row<Handler>* row, const CIntermediates& intermediates)
+        {
+            if (!row)
+                return nullptr;
+            for (const Alternative<Handler>& a : row->alternatives)
+                if (a.handler && a.Accepts(intermediates))
+                    return a.handler;
             return nullptr;
-        if (intermediates.Count() == 0)
-            return index.plain[final];
-        return ChooseAlternative(index.rows[final], intermediates);
-    }
+        }
+    };
 
-    static Handler ChooseAlternative(const Row* row, const CIntermediates& intermediates)
-    {
-        if (!row)
-            return nullptr;
-        for (const Alternative& a : row->alternatives)
-            if (a.handler && Matches(a, intermediates))
-                return a.handler;
-        return nullptr;
-    }
+    static const Row<EscapeHandler> kEscapeRows[];
+    static const Row<SequenceHandler> kControlRows[];
+    // Built at start-up from the rows, right after their definitions below.
+    static const Index<EscapeHandler> kEscapeIndex;
+    static const Index<SequenceHandler> kControlIndex;
 
     // C0 and C1 controls, indexed by code 0x00..0x9F; those that move the parser (ESC, CSI,
     // DCS, ST, SUB) are the parser's.
-    static const std::array<Handler, 0xA0> kControls;
-    static std::array<Handler, 0xA0> BuildControls()
+    static const std::array<ControlHandler, 0xA0> kControls;
+    static std::array<ControlHandler, 0xA0> BuildControls()
     {
-        std::array<Handler, 0xA0> c{};
+        std::array<ControlHandler, 0xA0> c{};
         c[0x05] = &T::Answerback;
         c[0x07] = &T::Bell;
         c[0x08] = &T::DoCursorLeftOne;
@@ -148,10 +155,10 @@ struct TerminalTables {
         c[0x0E] = &T::DoShiftOut;
         c[0x0F] = &T::DoShiftIn;
         c[0x18] = &T::DoCancel;
-        c[0x84] = &T::DoIndex;
-        c[0x85] = &T::DoNextLine;
+        c[0x84] = &T::Index;
+        c[0x85] = &T::NextLine;
         c[0x88] = &T::DoTabSet;
-        c[0x8D] = &T::DoReverseIndex;
+        c[0x8D] = &T::ReverseIndex;
         c[0x8E] = &T::DoSingleShift2;
         c[0x8F] = &T::DoSingleShift3;
         c[0x9A] = &T::DoPrimaryDeviceAttributes;
@@ -160,41 +167,41 @@ struct TerminalTables {
 };
 
 // ESC, intermediates, final. ESC [, ESC P and ESC \ are the parser's.
-const TerminalTables::Row TerminalTables::kEscapeRows[] = {
+const TerminalTables::Row<TerminalTables::EscapeHandler> TerminalTables::kEscapeRows[] = {
     {'0', {Any(&T::DoDesignateSet)}},
     {'3', {Has("#", &T::DoLineSize)}},
     {'4', {Has("#", &T::DoLineSize), Any(&T::DoDesignateNational)}},
     {'5', {Has("#", &T::DoLineSize), Has("%", &T::DoDesignateSet), Any(&T::DoDesignateNational)}},
     {'6', {Has("#", &T::DoLineSize), Has("%", &T::DoDesignateNational), Some(&T::DoDesignateNational),
-           None(&T::DoCursorLeftOne)}},
-    {'7', {Some(&T::DoDesignateNational), None(&T::DoSaveCursor)}},
-    {'8', {Some(&T::DoNothing), None(&T::DoRestoreCursor)}},
-    {'9', {Some(&T::DoDesignateNational), None(&T::DoCursorRightOne)}},
+           None(Esc<&T::DoCursorLeftOne>)}},
+    {'7', {Some(&T::DoDesignateNational), None(Esc<&T::DoSaveCursor>)}},
+    {'8', {Some(Esc<&T::DoNothing>), None(Esc<&T::DoRestoreCursor>)}},
+    {'9', {Some(&T::DoDesignateNational), None(Esc<&T::DoCursorRightOne>)}},
     {'<', {Some(&T::DoDesignateUserPreferred)}},
-    {'=', {Some(&T::DoDesignateNational), None(&T::DoKeypadApplication)}},
-    {'>', {Some(&T::DoDesignateSet), None(&T::DoKeypadNumeric)}},
+    {'=', {Some(&T::DoDesignateNational), None(Esc<&T::DoKeypadApplication>)}},
+    {'>', {Some(&T::DoDesignateSet), None(Esc<&T::DoKeypadNumeric>)}},
     {'A', {Has("-./", &T::DoDesignateSet), Any(&T::DoDesignateNational)}},
     {'B', {Any(&T::DoDesignateSet)}},
-    {'D', {Any(&T::DoIndex)}},
-    {'E', {Any(&T::DoNextLine)}},
-    {'H', {Any(&T::DoTabSet)}},
+    {'D', {Any(Esc<&T::Index>)}},
+    {'E', {Any(Esc<&T::NextLine>)}},
+    {'H', {Any(Esc<&T::DoTabSet>)}},
     {'K', {Any(&T::DoDesignateNational)}},
-    {'M', {Has(" ", &T::DoNothing), Any(&T::DoReverseIndex)}},
-    {'N', {Has(" ", &T::DoNothing), Any(&T::DoSingleShift2)}},
-    {'O', {Any(&T::DoSingleShift3)}},
+    {'M', {Has(" ", Esc<&T::DoNothing>), Any(Esc<&T::ReverseIndex>)}},
+    {'N', {Has(" ", Esc<&T::DoNothing>), Any(Esc<&T::DoSingleShift2>)}},
+    {'O', {Any(Esc<&T::DoSingleShift3>)}},
     {'R', {Any(&T::DoDesignateNational)}},
     {'Y', {Any(&T::DoDesignateNational)}},
-    {'Z', {Some(&T::DoDesignateNational), None(&T::DoPrimaryDeviceAttributes)}},
+    {'Z', {Some(&T::DoDesignateNational), None(Esc<&T::DoPrimaryDeviceAttributes>)}},
     {'`', {Any(&T::DoDesignateNational)}},
-    {'n', {Any(&T::DoG2IntoGL)}},
-    {'o', {None(&T::DoG3IntoGL)}},
-    {'~', {Any(&T::DoG1IntoGR)}},
-    {'}', {Any(&T::DoG2IntoGR)}},
-    {'|', {Any(&T::DoG3IntoGR)}},
+    {'n', {Any(Esc<&T::DoG2IntoGL>)}},
+    {'o', {None(Esc<&T::DoG3IntoGL>)}},
+    {'~', {Any(Esc<&T::DoG1IntoGR>)}},
+    {'}', {Any(Esc<&T::DoG2IntoGR>)}},
+    {'|', {Any(Esc<&T::DoG3IntoGR>)}},
 };
 
 // CSI, parameters and intermediates, final.
-const TerminalTables::Row TerminalTables::kControlRows[] = {
+const TerminalTables::Row<TerminalTables::SequenceHandler> TerminalTables::kControlRows[] = {
     {'@', {Any(&T::DoInsertCharacters)}},
     {'A', {Any(&T::DoCursorUp)}},
     {'B', {Any(&T::DoCursorDown)}},
@@ -212,16 +219,16 @@ const TerminalTables::Row TerminalTables::kControlRows[] = {
     {'U', {Any(&T::DoNextPage)}},
     {'V', {Any(&T::DoPrecedingPage)}},
     {'X', {Any(&T::DoEraseCharacters)}},
-    {'c', {Has(">", &T::DoSecondaryDeviceAttributes), Has("=", &T::DoTerminalUnitReport),
-           Any(&T::DoPrimaryDeviceAttributes)}},
+    {'c', {Has(">", Csi<&T::DoSecondaryDeviceAttributes>), Has("=", Csi<&T::DoTerminalUnitReport>),
+           Any(Csi<&T::DoPrimaryDeviceAttributes>)}},
     {'g', {Any(&T::DoTabClear)}},
-    {'h', {Has("?", &T::DoSetMode), None(&T::DoSetMode)}},
-    {'l', {Has("?", &T::DoResetMode), None(&T::DoResetMode)}},
-    {'i', {Has("?", &T::DoMediaCopy), None(&T::DoMediaCopy)}},
+    {'h', {Has("?", &T::DoSetPrivateModes), None(&T::DoSetAnsiModes)}},
+    {'l', {Has("?", &T::DoResetPrivateModes), None(&T::DoResetAnsiModes)}},
+    {'i', {Has("?", &T::DoPrivateMediaCopy), None(&T::DoMediaCopy)}},
     {'m', {Any(&T::DoSelectGraphicRendition)}},
-    {'n', {Has("?", &T::DoDeviceStatusReport), None(&T::DoDeviceStatusReport)}},
-    {'p', {Has("!", &T::DoSoftReset)}},
-    {'q', {Has("\"", &T::DoSelectCharacterProtection), Has("*", &T::DoSoftReset)}},
+    {'n', {None(&T::DoDeviceStatusReport)}},
+    {'p', {Has("!", Csi<&T::DoSoftReset>)}},
+    {'q', {Has("\"", &T::DoSelectCharacterProtection), Has("*", Csi<&T::DoSoftReset>)}},
     {'r', {Has("$", &T::DoChangeAttributesInRectangle), None(&T::DoSetTopBottomMargins)}},
     {'s', {Any(&T::DoSetLeftRightMargins)}},
     {'t', {Has("$", &T::DoReverseAttributesInRectangle), None(&T::DoSetLinesPerPage)}},
@@ -234,11 +241,9 @@ const TerminalTables::Row TerminalTables::kControlRows[] = {
     {'~', {Has("'", &T::DoDeleteColumns), Has("$", &T::DoSelectStatusDisplayType)}},
 };
 
-const size_t TerminalTables::kEscapeRowCount = std::size(kEscapeRows);
-const size_t TerminalTables::kControlRowCount = std::size(kControlRows);
-const TerminalTables::Index TerminalTables::kEscapeIndex = BuildIndex(kEscapeRows, kEscapeRowCount);
-const TerminalTables::Index TerminalTables::kControlIndex = BuildIndex(kControlRows, kControlRowCount);
-const std::array<TerminalTables::Handler, 0xA0> TerminalTables::kControls = BuildControls();
+const TerminalTables::Index<TerminalTables::EscapeHandler> TerminalTables::kEscapeIndex{kEscapeRows};
+const TerminalTables::Index<TerminalTables::SequenceHandler> TerminalTables::kControlIndex{kControlRows};
+const std::array<TerminalTables::ControlHandler, 0xA0> TerminalTables::kControls = BuildControls();
 
 CVT420Terminal::CVT420Terminal(CSettings& settings, ITerminalHost& host)
     : m_settings(settings), m_host(host), m_charsets(settings), m_savedCharsets(settings)
@@ -400,7 +405,7 @@ void CVT420Terminal::Execute(uint16_t c)
 {
     if (c >= 0xA0)
         return;
-    if (const Handler handler = TerminalTables::kControls[c])
+    if (const TerminalTables::ControlHandler handler = TerminalTables::kControls[c])
         (this->*handler)();
 }
 
@@ -425,31 +430,26 @@ void CVT420Terminal::DoCancel()
 // enough to inline: every ESC [ comes through here.
 bool CVT420Terminal::EscDispatch(const CIntermediates& intermediates, uint8_t final)
 {
-    m_final = final;
-    m_sequenceIntermediates = &intermediates;
     if (m_softFont.Matches(final, intermediates.Data(), intermediates.Count())) {
-        DesignateSoftSet();
+        DesignateSoftSet(intermediates);
         return true;
     }
-    const Handler handler = TerminalTables::Choose(TerminalTables::kEscapeIndex, final, intermediates);
+    const TerminalTables::EscapeHandler handler = TerminalTables::kEscapeIndex.Choose(final, intermediates);
     if (handler)
-        (this->*handler)();
+        (this->*handler)(intermediates, final);
     return handler != nullptr;
 }
 
-void CVT420Terminal::DesignateSoftSet()
+void CVT420Terminal::DesignateSoftSet(const CIntermediates& intermediates)
 {
-    if (const int g = ChosenGSet(); g >= 0)
+    if (const int g = ChosenGSet(intermediates); g >= 0)
         m_charsets.Designate(g, -1);
 }
 
 void CVT420Terminal::CsiDispatch(const CParams& params, const CIntermediates& intermediates, uint8_t final)
 {
-    m_final = final;
-    m_sequenceParams = &params;
-    m_sequenceIntermediates = &intermediates;
-    if (const Handler handler = TerminalTables::Choose(TerminalTables::kControlIndex, final, intermediates))
-        (this->*handler)();
+    if (const TerminalTables::SequenceHandler handler = TerminalTables::kControlIndex.Choose(final, intermediates))
+        (this->*handler)(params);
 }
 
 void CVT420Terminal::PrinterControllerEnded()
@@ -716,9 +716,9 @@ void CVT420Terminal::DoTabSet()
     m_settings.SetTabStop(m_column);
 }
 
-void CVT420Terminal::DoTabClear()
+void CVT420Terminal::DoTabClear(const CParams& params)
 {
-    const int32_t mode = Param(0, 0);
+    const int32_t mode = params.Param(0, 0);
     if (mode == 0)
         m_settings.ClearTabStop(m_column);
     else if (mode == 3)
@@ -751,10 +751,10 @@ void CVT420Terminal::ResetMargins()
     m_right = m_columns - 1;
 }
 
-void CVT420Terminal::DoSetTopBottomMargins()
+void CVT420Terminal::DoSetTopBottomMargins(const CParams& params)
 {
-    int32_t top = Param(0, 1);
-    int32_t bottom = Param(1, m_lines);
+    int32_t top = params.Param(0, 1);
+    int32_t bottom = params.Param(1, m_lines);
     if (top == 0 && bottom == 0) {
         top = 1;
         bottom = m_lines;
@@ -762,9 +762,9 @@ void CVT420Terminal::DoSetTopBottomMargins()
     SetMargins(top - 1, bottom - 1, 0, m_columns - 1);
 }
 
-void CVT420Terminal::DoSetLeftRightMargins()
+void CVT420Terminal::DoSetLeftRightMargins(const CParams& params)
 {
-    SetMargins(m_top, m_bottom, Param(0, 1) - 1, Param(1, m_columns) - 1);
+    SetMargins(m_top, m_bottom, params.Param(0, 1) - 1, params.Param(1, m_columns) - 1);
 }
 
 void CVT420Terminal::SetOriginMode(bool on)
@@ -794,9 +794,9 @@ void CVT420Terminal::ErasePage()
     EraseWholeRows(0, m_lines - 1);
 }
 
-void CVT420Terminal::DoEraseInDisplay()
+void CVT420Terminal::DoEraseInDisplay(const CParams& params)
 {
-    const int32_t mode = std::max(Param(0, 0), 0);
+    const int32_t mode = std::max(params.Param(0, 0), 0);
     if (m_onStatusLine) {
         // On the status line the display is that one line.
         EraseStatusLine(mode == 0 ? m_column : 0, mode == 1 ? m_column : kLastColumn);
@@ -823,25 +823,25 @@ void CVT420Terminal::DoEraseInDisplay()
     }
 }
 
-void CVT420Terminal::DoEraseInLine()
+void CVT420Terminal::DoEraseInLine(const CParams& params)
 {
-    const int32_t mode = Param(0, 0);
+    const int32_t mode = params.Param(0, 0);
     const int left = mode == 0 ? m_column : 0;
     const int right = mode == 1 ? m_column : m_columns - 1;
     m_screen.Erase(m_row, 1, left, right);
 }
 
-void CVT420Terminal::DoEraseCharacters()
+void CVT420Terminal::DoEraseCharacters(const CParams& params)
 {
-    const int last = std::min(SaturatedSum(m_column, int64_t{CountParam()} - 1), m_columns - 1);
+    const int last = std::min(SaturatedSum(m_column, int64_t{CountParam(params)} - 1), m_columns - 1);
     if (last >= m_column)
         m_screen.Erase(m_row, 1, m_column, last);
 }
 
-void CVT420Terminal::DoInsertCharacters()
+void CVT420Terminal::DoInsertCharacters(const CParams& params)
 {
     const int available = m_right - m_column + 1;
-    const int n = std::min(CountParam(), available);
+    const int n = std::min(CountParam(params), available);
     if (n <= 0)
         return;
     if (n < available)
@@ -850,10 +850,10 @@ void CVT420Terminal::DoInsertCharacters()
         m_screen.Erase(m_row, 1, m_column, m_right);
 }
 
-void CVT420Terminal::DoDeleteCharacters()
+void CVT420Terminal::DoDeleteCharacters(const CParams& params)
 {
     const int available = m_right - m_column + 1;
-    const int n = std::min(CountParam(), available);
+    const int n = std::min(CountParam(params), available);
     if (n <= 0)
         return;
     if (n < available)
@@ -862,10 +862,10 @@ void CVT420Terminal::DoDeleteCharacters()
         m_screen.Erase(m_row, 1, m_column, m_right);
 }
 
-void CVT420Terminal::DoInsertLines()
+void CVT420Terminal::DoInsertLines(const CParams& params)
 {
     const int available = m_bottom - m_row + 1;
-    const int n = std::min(CountParam(), available);
+    const int n = std::min(CountParam(params), available);
     if (n <= 0)
         return;
     if (n < available)
@@ -874,10 +874,10 @@ void CVT420Terminal::DoInsertLines()
         m_screen.Erase(m_row, available, m_left, RowSpanRight());
 }
 
-void CVT420Terminal::DoDeleteLines()
+void CVT420Terminal::DoDeleteLines(const CParams& params)
 {
     const int available = m_bottom - m_row + 1;
-    const int n = std::min(CountParam(), available);
+    const int n = std::min(CountParam(params), available);
     if (n <= 0)
         return;
     if (n < available)
@@ -886,10 +886,10 @@ void CVT420Terminal::DoDeleteLines()
         m_screen.Erase(m_row, available, m_left, RowSpanRight());
 }
 
-void CVT420Terminal::DoInsertColumns()
+void CVT420Terminal::DoInsertColumns(const CParams& params)
 {
     const int available = m_right - m_column + 1;
-    const int n = std::min(CountParam(), available);
+    const int n = std::min(CountParam(params), available);
     if (n <= 0 || m_onStatusLine)
         return;
     const int rows = m_bottom - m_top + 1;
@@ -899,10 +899,10 @@ void CVT420Terminal::DoInsertColumns()
         m_screen.Erase(m_top, rows, m_column, m_right);
 }
 
-void CVT420Terminal::DoDeleteColumns()
+void CVT420Terminal::DoDeleteColumns(const CParams& params)
 {
     const int available = m_right - m_column + 1;
-    const int n = std::min(CountParam(), available);
+    const int n = std::min(CountParam(params), available);
     if (n <= 0 || m_onStatusLine)
         return;
     const int rows = m_bottom - m_top + 1;
@@ -912,60 +912,61 @@ void CVT420Terminal::DoDeleteColumns()
         m_screen.Erase(m_top, rows, m_column, m_right);
 }
 
-void CVT420Terminal::DoLineSize()
+// ESC # 3, ESC # 4, ESC # 5, ESC # 6.
+void CVT420Terminal::DoLineSize(const CIntermediates&, uint8_t final)
 {
     static constexpr uint16_t kLineAttribute[] = {LINE_DOUBLE_TOP, LINE_DOUBLE_BOTTOM, LINE_SINGLE, LINE_DOUBLE_WIDTH};
-    m_screen.SetLineAttribute(m_row, kLineAttribute[m_final - '3']);
+    m_screen.SetLineAttribute(m_row, kLineAttribute[final - '3']);
 }
 
 // ---------------------------------------------------------------------------------------
 // Character-set designation
 
 // The G set named by the first designating intermediate: ( G0, ) G1, * G2, + G3, - G1, . G2, / G3.
-int CVT420Terminal::ChosenGSet() const
+int CVT420Terminal::ChosenGSet(const CIntermediates& intermediates)
 {
     static constexpr std::pair<uint8_t, int> kDesignators[] = {
         {'(', 0}, {')', 1}, {'*', 2}, {'+', 3}, {'-', 1}, {'.', 2}, {'/', 3}};
-    for (int i = 0; i < m_sequenceIntermediates->Count(); ++i)
+    for (int i = 0; i < intermediates.Count(); ++i)
         for (const auto& [c, g] : kDesignators)
-            if (m_sequenceIntermediates->Data()[i] == c)
+            if (intermediates.Data()[i] == c)
                 return g;
     return -1;
 }
 
 // ESC ( 0, ESC ( % 5, ESC ( >, ESC - A and ESC ( B: the set each designating final names.
-void CVT420Terminal::DoDesignateSet()
+void CVT420Terminal::DoDesignateSet(const CIntermediates& intermediates, uint8_t final)
 {
     static constexpr std::pair<uint8_t, int> kSetFinals[] = {
         {'0', Charset::DecGraphic}, {'5', Charset::DecSupplement}, {'>', Charset::DecTechnical},
         {'A', Charset::IsoLatin1}, {'B', Charset::Ascii}};
-    const int g = ChosenGSet();
-    for (const auto& [final, set] : kSetFinals)
-        if (final == m_final && g >= 0)
+    const int g = ChosenGSet(intermediates);
+    for (const auto& [setFinal, set] : kSetFinals)
+        if (setFinal == final && g >= 0)
             m_charsets.Designate(g, set);
 }
 
-void CVT420Terminal::DoDesignateUserPreferred()
+void CVT420Terminal::DoDesignateUserPreferred(const CIntermediates& intermediates, uint8_t)
 {
     const int32_t set = GetSetting(Setting::UPSS);
-    if (const int g = ChosenGSet(); g >= 0 && set >= 0 && set < Charset::Count)
+    if (const int g = ChosenGSet(intermediates); g >= 0 && set >= 0 && set < Charset::Count)
         m_charsets.Designate(g, set);
 }
 
-void CVT420Terminal::DoDesignateNational()
+void CVT420Terminal::DoDesignateNational(const CIntermediates& intermediates, uint8_t final)
 {
     static constexpr std::pair<uint8_t, int> kNationalFinals[] = {
         {'A', 1}, {'4', 2}, {'5', 3}, {'R', 4}, {'9', 5}, {'K', 6}, {'Y', 7},
         {'6', 8}, {'`', 9}, {'Z', 11}, {'7', 12}, {'=', 13}};
-    const int g = ChosenGSet();
+    const int g = ChosenGSet(intermediates);
     if (g < 0)
         return;
-    if (m_final == '6' && m_sequenceIntermediates->Has('%')) {
+    if (final == '6' && intermediates.Has('%')) {
         m_charsets.DesignateNational(g, 10);
         return;
     }
-    for (const auto& [final, nrc] : kNationalFinals)
-        if (final == m_final)
+    for (const auto& [nationalFinal, nrc] : kNationalFinals)
+        if (nationalFinal == final)
             m_charsets.DesignateNational(g, nrc);
 }
 

@@ -64,9 +64,6 @@ public:
     // The page count that goes with a page length, 0 for a length the terminal does not offer.
     static int PagesForLines(int lines);
 
-    // Dispatch tables: one handler per recognised final, chosen by the intermediates.
-    using Handler = void (CVT420Terminal::*)();
-
 private:
     struct SavedCursor {
         int row = 0;
@@ -74,18 +71,23 @@ private:
         int32_t cursorVisible = 1;
         int32_t cursorType = 0;
     };
+    struct Rect {
+        int top, left, bottom, right;
+        bool Empty() const { return bottom < top || right < left; }
+    };
 
     int32_t GetSetting(int number) const;
     void SetSetting(int number, int32_t value);
     int Lines() const { return m_lines; }
     int Columns() const { return m_columns; }
-    int32_t Param(int k, int32_t defaultValue) const { return m_sequenceParams->Param(k, defaultValue); }
-    int32_t CountParam() const { return Param(0, 1); }
-    int ChosenGSet() const;
+    // The count of a control sequence: parameter 0, default 1.
+    static int32_t CountParam(const CParams& params) { return params.Param(0, 1); }
+    static int ChosenGSet(const CIntermediates& intermediates);
     void ValidateGeometry();
     void BringCursorInside();
 
-    // What the parser hands over (CVTParser.h describes each call).
+    // What the parser hands over (CVTParser.h describes each call). The dispatches are inline:
+    // the parser's direct path calls them for every control sequence.
     friend class CVTParser;
     size_t PrintRun(const uint8_t* bytes, size_t length);
     VTCode Decode(uint8_t b);
@@ -102,6 +104,15 @@ private:
 
     void PutUninterpreted(uint8_t b);
     void NotifyViews();
+
+    // The dispatch tables' entries: controls take no arguments, escape sequences their
+    // intermediates and final, control sequences their parameters (the tables have chosen by
+    // final and intermediates already). These adapt a function without arguments.
+    friend struct TerminalTables;
+    template <void (CVT420Terminal::*Action)()>
+    void EscAction(const CIntermediates&, uint8_t) { (this->*Action)(); }
+    template <void (CVT420Terminal::*Action)()>
+    void CsiAction(const CParams&) { (this->*Action)(); }
 
     // Graphic characters and cursor movement.
     void WriteCharacter(uint16_t c);
@@ -124,13 +135,9 @@ private:
     void HorizontalTab();
     void SetMargins(int top, int bottom, int left, int right);
     void ResetMargins();
-    bool InScrollRegion() const { return m_row <= m_bottom; }
 
-    // Control functions, dispatched from the tables.
+    // Controls and escape sequences.
     void DoNothing() {}
-    void DoIndex() { Index(); }
-    void DoNextLine() { NextLine(); }
-    void DoReverseIndex() { ReverseIndex(); }
     void DoTabSet();
     void DoCursorLeftOne() { CursorLeft(1); }
     void DoCursorRightOne() { CursorRight(1); }
@@ -139,11 +146,11 @@ private:
     void DoShiftOut();
     void DoShiftIn();
     void DoCancel();
-    void DoLineSize();
-    void DoDesignateSet();
-    void DesignateSoftSet();
-    void DoDesignateUserPreferred();
-    void DoDesignateNational();
+    void DoLineSize(const CIntermediates& intermediates, uint8_t final);
+    void DoDesignateSet(const CIntermediates& intermediates, uint8_t final);
+    void DesignateSoftSet(const CIntermediates& intermediates);
+    void DoDesignateUserPreferred(const CIntermediates& intermediates, uint8_t final);
+    void DoDesignateNational(const CIntermediates& intermediates, uint8_t final);
     void DoKeypadApplication();
     void DoKeypadNumeric();
     void DoG2IntoGL() { m_charsets.InvokeGL(2); }
@@ -152,73 +159,75 @@ private:
     void DoG2IntoGR() { m_charsets.InvokeGR(2); }
     void DoG3IntoGR() { m_charsets.InvokeGR(3); }
 
-    void DoInsertCharacters();
-    void DoCursorUp() { CursorUp(CountParam()); }
-    void DoCursorDown() { CursorDown(CountParam()); }
-    void DoCursorRight() { CursorRight(CountParam()); }
-    void DoCursorLeft() { CursorLeft(CountParam()); }
-    void DoCursorPosition() { CursorPosition(Param(0, 1), Param(1, 1)); }
-    void DoEraseInDisplay();
-    void DoEraseInLine();
-    void DoInsertLines();
-    void DoDeleteLines();
-    void DoDeleteCharacters();
-    void DoEraseCharacters();
-    void DoTabClear();
-    void DoSetTopBottomMargins();
-    void DoSetLeftRightMargins();
-    void DoInsertColumns();
-    void DoDeleteColumns();
+    // Control sequences: editing and cursor movement.
+    void DoInsertCharacters(const CParams& params);
+    void DoCursorUp(const CParams& params) { CursorUp(CountParam(params)); }
+    void DoCursorDown(const CParams& params) { CursorDown(CountParam(params)); }
+    void DoCursorRight(const CParams& params) { CursorRight(CountParam(params)); }
+    void DoCursorLeft(const CParams& params) { CursorLeft(CountParam(params)); }
+    void DoCursorPosition(const CParams& params) { CursorPosition(params.Param(0, 1), params.Param(1, 1)); }
+    void DoEraseInDisplay(const CParams& params);
+    void DoEraseInLine(const CParams& params);
+    void DoInsertLines(const CParams& params);
+    void DoDeleteLines(const CParams& params);
+    void DoDeleteCharacters(const CParams& params);
+    void DoEraseCharacters(const CParams& params);
+    void DoTabClear(const CParams& params);
+    void DoSetTopBottomMargins(const CParams& params);
+    void DoSetLeftRightMargins(const CParams& params);
+    void DoInsertColumns(const CParams& params);
+    void DoDeleteColumns(const CParams& params);
 
     // Renditions, modes and reports.
-    void DoSelectGraphicRendition();
-    void DoSetMode() { SetModes(true); }
-    void DoResetMode() { SetModes(false); }
+    void DoSelectGraphicRendition(const CParams& params);
+    void DoSetAnsiModes(const CParams& params) { SetModes(params, &CVT420Terminal::SetAnsiMode, true); }
+    void DoResetAnsiModes(const CParams& params) { SetModes(params, &CVT420Terminal::SetAnsiMode, false); }
+    void DoSetPrivateModes(const CParams& params) { SetModes(params, &CVT420Terminal::SetPrivateMode, true); }
+    void DoResetPrivateModes(const CParams& params) { SetModes(params, &CVT420Terminal::SetPrivateMode, false); }
     void DoPrimaryDeviceAttributes();
     void DoSecondaryDeviceAttributes();
     void DoTerminalUnitReport();
-    void DoDeviceStatusReport();
-    void DoMediaCopy();
+    void DoDeviceStatusReport(const CParams& params);
+    void DoMediaCopy(const CParams& params) { MediaCopy(params.Param(0, 0)); }
+    void DoPrivateMediaCopy(const CParams& params) { MediaCopy(-params.Param(0, 0)); }
     void DoSaveCursor();
     void DoRestoreCursor();
     void DoSoftReset();
     void Answerback();
-    void SetModes(bool set);
+    void SetModes(const CParams& params, void (CVT420Terminal::*setMode)(int mode, bool set), bool set);
     void SetAnsiMode(int mode, bool set);
     void SetPrivateMode(int mode, bool set);
     void SetOriginMode(bool on);
+    // A media copy request: the parameter, negated for the private ('?') form.
+    void MediaCopy(int32_t request);
     void Reply(std::string_view bytes);
 
     // Pages, geometry, status line, protection, rectangles.
-    void DoPagePositionAbsolute();
-    void DoPagePositionForward();
-    void DoPagePositionBackward();
-    void DoNextPage();
-    void DoPrecedingPage();
+    void DoPagePositionAbsolute(const CParams& params);
+    void DoPagePositionForward(const CParams& params);
+    void DoPagePositionBackward(const CParams& params);
+    void DoNextPage(const CParams& params);
+    void DoPrecedingPage(const CParams& params);
     void GoToPage(int64_t oneBasedPage);
-    void DoSetColumnsPerPage();
-    void DoSetLinesPerPage();
+    void DoSetColumnsPerPage(const CParams& params);
+    void DoSetLinesPerPage(const CParams& params);
     void SwitchGeometry(int lines, int columns);
-    void DoSelectStatusDisplayType();
-    void DoSelectActiveStatusDisplay();
+    void DoSelectStatusDisplayType(const CParams& params);
+    void DoSelectActiveStatusDisplay(const CParams& params);
     void MoveToStatusLine();
     void LeaveStatusLine();
-    void DoSelectCharacterProtection();
-    void DoSelectiveEraseInDisplay();
-    void DoSelectiveEraseInLine();
-    void DoSelectiveEraseRectangle();
-    void DoEraseRectangle();
-    void DoFillRectangle();
-    void DoChangeAttributesInRectangle();
-    void DoReverseAttributesInRectangle();
-    void DoCopyRectangle();
-    void DoSelectAttributeChangeExtent();
-    struct Rect {
-        int top, left, bottom, right;
-        bool Empty() const { return bottom < top || right < left; }
-    };
-    Rect RectangleAt(int k) const;
-    uint16_t RenditionsFrom(int k, uint16_t start) const;
+    void DoSelectCharacterProtection(const CParams& params);
+    void DoSelectiveEraseInDisplay(const CParams& params);
+    void DoSelectiveEraseInLine(const CParams& params);
+    void DoSelectiveEraseRectangle(const CParams& params);
+    void DoEraseRectangle(const CParams& params);
+    void DoFillRectangle(const CParams& params);
+    void DoChangeAttributesInRectangle(const CParams& params);
+    void DoReverseAttributesInRectangle(const CParams& params);
+    void DoCopyRectangle(const CParams& params);
+    void DoSelectAttributeChangeExtent(const CParams& params);
+    Rect RectangleAt(const CParams& params, int k) const;
+    static uint16_t RenditionsFrom(const CParams& params, int k, uint16_t start);
     template <typename BlockOp> void ForAffectedCells(const Rect& r, BlockOp op);
 
     void EraseWholeRows(int first, int last);
@@ -226,7 +235,6 @@ private:
     void ErasePage();
     void Bell();
 
-    friend struct TerminalTables;
 
     CSettings& m_settings;
     ITerminalHost& m_host;
@@ -242,9 +250,6 @@ private:
     int m_lines = 24;      // geometry in use, validated copies of "Lines", "Columns", "Pages"
     int m_columns = 80;
     int m_pages = 6;
-    uint8_t m_final = 0;   // final byte of the sequence being dispatched
-    const CParams* m_sequenceParams = nullptr;               // those of the sequence being dispatched
-    const CIntermediates* m_sequenceIntermediates = nullptr;
     // The device control string under way: what it does when it ends, the parameters a soft
     // font load needs, and its data, bounded (an overflowed string is dropped whole).
     enum class DeviceString : uint8_t { Ignored, SoftFont, ScriptText, ScriptFile };
