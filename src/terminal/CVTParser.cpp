@@ -19,15 +19,3 @@ void CVTParser::DetectTransfer()
     m_transferMatched = 0;
     m_state = State::TransferDetect;
 }
-
-void CVTParser::Enter(State state)
-{
-    m_collector.Clear();
-    m_state = state;
-}
-
-void CVTParser::EnterDeviceControl()
-{
-    Enter(State::DeviceControl);
-    m_dcs = Dcs::Header;
-}

@@ -70,12 +70,24 @@ private:
     static constexpr uint8_t DCS = 0x90;
     static constexpr uint8_t CSI = 0x9B;
     static constexpr uint8_t ST = 0x9C;
+    // The controls the parser acts on itself: bit c of the first mask for a C0 control c,
+    // bit c - 0x80 of the second for a C1 control.
+    static constexpr uint32_t kMovingC0 = 1u << CAN | 1u << SUB | 1u << ESC;
+    static constexpr uint32_t kMovingC1 = 1u << (DCS - 0x80) | 1u << (CSI - 0x80) | 1u << (ST - 0x80);
+    static constexpr bool MovesParser(uint16_t code)
+    {
+        if (code < 0x20)
+            return (kMovingC0 >> code) & 1;
+        return code >= 0x80 && code < 0xA0 && ((kMovingC1 >> (code - 0x80)) & 1);
+    }
 
     // Device control string sub-states.
     enum class Dcs : uint8_t { Header, Data, Escape };
 
     template <typename Performer> void Ground(Performer& p, uint8_t b);
+    template <typename Performer> void GroundCode(Performer& p, VTCode c);
     template <typename Performer> void Control(Performer& p, uint16_t code);
+    template <typename Performer> void MoveOnControl(Performer& p, uint16_t code);
     template <typename Performer> void Escape(Performer& p, uint8_t b);
     template <typename Performer> void EscapeFinal(Performer& p, uint8_t final);
     template <typename Performer> void ControlSequence(Performer& p, uint8_t b);
@@ -87,8 +99,16 @@ private:
     template <typename Performer> void PrinterController(Performer& p, uint8_t b);
     template <typename Performer> void TransferDetect(Performer& p, uint8_t b);
 
-    void Enter(State state);
-    void EnterDeviceControl();
+    void Enter(State state)
+    {
+        m_collector.Clear();
+        m_state = state;
+    }
+    void EnterDeviceControl()
+    {
+        Enter(State::DeviceControl);
+        m_dcs = Dcs::Header;
+    }
 
     State m_state = State::Ground;
     Dcs m_dcs = Dcs::Header;
@@ -136,17 +156,17 @@ size_t CVTParser::AdvanceDirect(Performer& p, const uint8_t* bytes, size_t i, si
         }
         const VTCode c = p.Decode(b);
         ++i;
-        if (!c.control) {
-            p.Print(c.code);
-        } else if (c.code != ESC || i == length || bytes[i] != '[') {
-            Control(p, c.code);
-        } else {
+        if (!c.control || c.code != b) {
+            GroundCode(p, c);
+        } else if (b == ESC && i < length && bytes[i] == '[') {
             // ESC [ : an escape sequence the performer may claim, else a control sequence.
             m_collector.Clear();
             if (p.EscDispatch(m_collector.Intermediates(), '['))
                 ++i;
             else
                 i = ControlSequenceRun(p, bytes, i + 1, length);
+        } else {
+            Control(p, b);
         }
     }
     return i;
@@ -156,15 +176,30 @@ size_t CVTParser::AdvanceDirect(Performer& p, const uint8_t* bytes, size_t i, si
 template <typename Performer>
 void CVTParser::Ground(Performer& p, uint8_t b)
 {
-    const VTCode c = p.Decode(b);
+    GroundCode(p, p.Decode(b));
+}
+
+template <typename Performer>
+void CVTParser::GroundCode(Performer& p, VTCode c)
+{
     if (c.control)
         Control(p, c.code);
     else
         p.Print(c.code);
 }
 
+// Inline for the controls the performer executes; those that move the parser are rare.
 template <typename Performer>
-void CVTParser::Control(Performer& p, uint16_t code)
+inline void CVTParser::Control(Performer& p, uint16_t code)
+{
+    if (MovesParser(code))
+        MoveOnControl(p, code);
+    else
+        p.Execute(code);
+}
+
+template <typename Performer>
+void CVTParser::MoveOnControl(Performer& p, uint16_t code)
 {
     switch (code) {
     case ESC:
@@ -182,9 +217,6 @@ void CVTParser::Control(Performer& p, uint16_t code)
         break;
     case CAN:
         m_state = State::Ground;
-        p.Execute(code);
-        break;
-    default:
         p.Execute(code);
         break;
     }
