@@ -39,36 +39,36 @@ int32_t SaturatedSum(int64_t a, int64_t b)
 
 } // namespace
 
-// The dispatch tables: for each final, alternatives tested from left to right, each naming
-// which intermediates it accepts and the function it calls.
+// The dispatch tables, one row per function with its standard mnemonic. A row names a final,
+// the intermediates it accepts and its handler; the rows of one final stand together, are
+// tried in order, and the first that accepts the sequence's intermediates is chosen.
 struct TerminalTables {
     using T = CVT420Terminal;
     using ControlHandler = void (T::*)();
     using EscapeHandler = void (T::*)(const CIntermediates&, uint8_t final);
     using SequenceHandler = void (T::*)(const CParams&);
 
-    enum class Match : uint8_t {
-        Any,        // intermediates not examined
-        None,       // no intermediate at all
-        Some,       // at least one intermediate
-        Has,        // one of `chars` is among the intermediates
-    };
-    template <typename Handler>
-    struct Alternative {
-        Match match = Match::Any;
-        const char* chars = nullptr;
-        Handler handler = nullptr;
+    // Which intermediates a row accepts.
+    struct Accepts {
+        enum class Kind : uint8_t {
+            Any,    // not examined
+            None,   // no intermediate at all
+            Some,   // at least one intermediate
+            Has,    // one of `chars` is among the intermediates
+        };
+        Kind kind;
+        const char* chars;
 
-        bool Accepts(const CIntermediates& intermediates) const
+        bool operator()(const CIntermediates& intermediates) const
         {
-            switch (match) {
-            case Match::Any:
+            switch (kind) {
+            case Kind::Any:
                 return true;
-            case Match::None:
+            case Kind::None:
                 return intermediates.Count() == 0;
-            case Match::Some:
+            case Kind::Some:
                 return intermediates.Count() > 0;
-            case Match::Has:
+            case Kind::Has:
                 for (const char* c = chars; *c; ++c)
                     if (intermediates.Has(static_cast<uint8_t>(*c)))
                         return true;
@@ -76,37 +76,42 @@ struct TerminalTables {
             }
             return false;
         }
+        // Whether a sequence without intermediates is accepted.
+        bool Plain() const { return kind == Kind::Any || kind == Kind::None; }
     };
+    static constexpr Accepts Any{Accepts::Kind::Any, nullptr};
+    static constexpr Accepts None{Accepts::Kind::None, nullptr};
+    static constexpr Accepts Some{Accepts::Kind::Some, nullptr};
+    static constexpr Accepts Has(const char* chars) { return {Accepts::Kind::Has, chars}; }
+
     template <typename Handler>
     struct Row {
         char final;
-        std::array<Alternative<Handler>, 4> alternatives;
+        Accepts accepts;
+        Handler handler;
     };
 
-    template <typename Handler> static constexpr Alternative<Handler> Any(Handler h) { return {Match::Any, nullptr, h}; }
-    template <typename Handler> static constexpr Alternative<Handler> None(Handler h) { return {Match::None, nullptr, h}; }
-    template <typename Handler> static constexpr Alternative<Handler> Some(Handler h) { return {Match::Some, nullptr, h}; }
-    template <typename Handler>
-    static constexpr Alternative<Handler> Has(const char* chars, Handler h) { return {Match::Has, chars, h}; }
     // A function without arguments as an escape or control sequence's handler.
     template <void (T::*Action)()> static constexpr EscapeHandler Esc = &T::EscAction<Action>;
     template <void (T::*Action)()> static constexpr SequenceHandler Csi = &T::CsiAction<Action>;
 
-    // Rows indexed by final byte (0x30..0x7E), nullptr where the final has no effect; and the
-    // handler each final has when the sequence carries no intermediate, the common case.
+    // For each final byte below 0x80, its rows; and the handler it has when the sequence
+    // carries no intermediate, the common case.
     template <typename Handler>
     struct Index {
-        std::array<const Row<Handler>*, 128> rows{};
+        std::array<std::span<const Row<Handler>>, 128> rows{};
         std::array<Handler, 128> plain{};
 
         explicit Index(std::span<const Row<Handler>> table)
         {
-            for (const Row<Handler>& row : table) {
-                const auto final = static_cast<uint8_t>(row.final);
-                rows[final] = &row;
-                for (const Alternative<Handler>& a : row.alternatives) {
-                    if (a.handler && (a.match == Match::Any || a.match == Match::None)) {
-                        plain[final] = a.handler;
+            for (size_t first = 0, end = 0; first < table.size(); first = end) {
+                const auto final = static_cast<uint8_t>(table[first].final);
+                while (end < table.size() && table[end].final == table[first].final)
+                    ++end;
+                rows[final] = table.subspan(first, end - first);
+                for (const Row<Handler>& row : rows[final]) {
+                    if (row.accepts.Plain()) {
+                        plain[final] = row.handler;
                         break;
                     }
                 }
@@ -120,16 +125,14 @@ struct TerminalTables {
                 return nullptr;
             if (intermediates.Count() == 0)
                 return plain[final];
-            return ChooseAlternative(rows[final], intermediates);
+            return ChooseRow(rows[final], intermediates);
         }
 
-        static Handler ChooseAlternative(const Row<Handler>* row, const CIntermediates& intermediates)
+        static Handler ChooseRow(std::span<const Row<Handler>> candidates, const CIntermediates& intermediates)
         {
-            if (!row)
-                return nullptr;
-            for (const Alternative<Handler>& a : row->alternatives)
-                if (a.handler && a.Accepts(intermediates))
-                    return a.handler;
+            for (const Row<Handler>& row : candidates)
+                if (row.accepts(intermediates))
+                    return row.handler;
             return nullptr;
         }
     };
@@ -141,104 +144,132 @@ struct TerminalTables {
     static const Index<SequenceHandler> kControlIndex;
 
     // C0 and C1 controls, indexed by code 0x00..0x9F; those that move the parser (ESC, CSI,
-    // DCS, ST, SUB) are the parser's.
+    // DCS, ST, SUB) are the parser's, and it returns to ground before it executes CAN.
     static const std::array<ControlHandler, 0xA0> kControls;
     static std::array<ControlHandler, 0xA0> BuildControls()
     {
         std::array<ControlHandler, 0xA0> c{};
-        c[0x05] = &T::Answerback;
-        c[0x07] = &T::Bell;
-        c[0x08] = &T::DoCursorLeftOne;
-        c[0x09] = &T::HorizontalTab;
-        c[0x0A] = c[0x0B] = c[0x0C] = &T::LineFeed;
-        c[0x0D] = &T::CarriageReturn;
-        c[0x0E] = &T::DoShiftOut;
-        c[0x0F] = &T::DoShiftIn;
-        c[0x18] = &T::DoCancel;
-        c[0x84] = &T::Index;
-        c[0x85] = &T::NextLine;
-        c[0x88] = &T::DoTabSet;
-        c[0x8D] = &T::ReverseIndex;
-        c[0x8E] = &T::DoSingleShift2;
-        c[0x8F] = &T::DoSingleShift3;
-        c[0x9A] = &T::DoPrimaryDeviceAttributes;
+        c[0x05] = &T::Answerback;                           // ENQ
+        c[0x07] = &T::Bell;                                 // BEL
+        c[0x08] = &T::DoCursorLeftOne;                      // BS
+        c[0x09] = &T::HorizontalTab;                        // HT
+        c[0x0A] = c[0x0B] = c[0x0C] = &T::LineFeed;         // LF, VT, FF
+        c[0x0D] = &T::CarriageReturn;                       // CR
+        c[0x0E] = &T::DoShiftOut;                           // SO (LS1)
+        c[0x0F] = &T::DoShiftIn;                            // SI (LS0)
+        c[0x18] = &T::DoCancel;                             // CAN
+        c[0x84] = &T::Index;                                // IND
+        c[0x85] = &T::NextLine;                             // NEL
+        c[0x88] = &T::DoTabSet;                             // HTS
+        c[0x8D] = &T::ReverseIndex;                         // RI
+        c[0x8E] = &T::DoSingleShift2;                       // SS2
+        c[0x8F] = &T::DoSingleShift3;                       // SS3
+        c[0x9A] = &T::DoPrimaryDeviceAttributes;            // DECID
         return c;
     }
 };
 
-// ESC, intermediates, final. ESC [, ESC P and ESC \ are the parser's.
+// ESC, intermediates, final. ESC [ (CSI), ESC P (DCS) and ESC \ (ST) are the parser's. SCS
+// designates a set into the G set its first intermediate names ('(' G0, ')' G1, ...).
 const TerminalTables::Row<TerminalTables::EscapeHandler> TerminalTables::kEscapeRows[] = {
-    {'0', {Any(&T::DoDesignateSet)}},
-    {'3', {Has("#", &T::DoLineSize)}},
-    {'4', {Has("#", &T::DoLineSize), Any(&T::DoDesignateNational)}},
-    {'5', {Has("#", &T::DoLineSize), Has("%", &T::DoDesignateSet), Any(&T::DoDesignateNational)}},
-    {'6', {Has("#", &T::DoLineSize), Has("%", &T::DoDesignateNational), Some(&T::DoDesignateNational),
-           None(Esc<&T::DoCursorLeftOne>)}},
-    {'7', {Some(&T::DoDesignateNational), None(Esc<&T::DoSaveCursor>)}},
-    {'8', {Some(Esc<&T::DoNothing>), None(Esc<&T::DoRestoreCursor>)}},
-    {'9', {Some(&T::DoDesignateNational), None(Esc<&T::DoCursorRightOne>)}},
-    {'<', {Some(&T::DoDesignateUserPreferred)}},
-    {'=', {Some(&T::DoDesignateNational), None(Esc<&T::DoKeypadApplication>)}},
-    {'>', {Some(&T::DoDesignateSet), None(Esc<&T::DoKeypadNumeric>)}},
-    {'A', {Has("-./", &T::DoDesignateSet), Any(&T::DoDesignateNational)}},
-    {'B', {Any(&T::DoDesignateSet)}},
-    {'D', {Any(Esc<&T::Index>)}},
-    {'E', {Any(Esc<&T::NextLine>)}},
-    {'H', {Any(Esc<&T::DoTabSet>)}},
-    {'K', {Any(&T::DoDesignateNational)}},
-    {'M', {Has(" ", Esc<&T::DoNothing>), Any(Esc<&T::ReverseIndex>)}},
-    {'N', {Has(" ", Esc<&T::DoNothing>), Any(Esc<&T::DoSingleShift2>)}},
-    {'O', {Any(Esc<&T::DoSingleShift3>)}},
-    {'R', {Any(&T::DoDesignateNational)}},
-    {'Y', {Any(&T::DoDesignateNational)}},
-    {'Z', {Some(&T::DoDesignateNational), None(Esc<&T::DoPrimaryDeviceAttributes>)}},
-    {'`', {Any(&T::DoDesignateNational)}},
-    {'n', {Any(Esc<&T::DoG2IntoGL>)}},
-    {'o', {None(Esc<&T::DoG3IntoGL>)}},
-    {'~', {Any(Esc<&T::DoG1IntoGR>)}},
-    {'}', {Any(Esc<&T::DoG2IntoGR>)}},
-    {'|', {Any(Esc<&T::DoG3IntoGR>)}},
+    {'0', Any, &T::DoDesignateSet},                         // SCS DEC Special Graphics
+    {'3', Has("#"), &T::DoLineSize},                        // DECDHL top half
+    {'4', Has("#"), &T::DoLineSize},                        // DECDHL bottom half
+    {'4', Any, &T::DoDesignateNational},                    // SCS NRCS Dutch
+    {'5', Has("#"), &T::DoLineSize},                        // DECSWL
+    {'5', Has("%"), &T::DoDesignateSet},                    // SCS DEC Supplemental
+    {'5', Any, &T::DoDesignateNational},                    // SCS NRCS Finnish
+    {'6', Has("#"), &T::DoLineSize},                        // DECDWL
+    {'6', Has("%"), &T::DoDesignateNational},               // SCS NRCS Portuguese
+    {'6', Some, &T::DoDesignateNational},                   // SCS NRCS Norwegian/Danish
+    {'6', None, Esc<&T::DoCursorLeftOne>},                  // DECBI, as cursor left 1
+    {'7', Some, &T::DoDesignateNational},                   // SCS NRCS Swedish
+    {'7', None, Esc<&T::DoSaveCursor>},                     // DECSC
+    {'8', Some, Esc<&T::DoNothing>},                        // DECALN and others: no effect
+    {'8', None, Esc<&T::DoRestoreCursor>},                  // DECRC
+    {'9', Some, &T::DoDesignateNational},                   // SCS NRCS French Canadian
+    {'9', None, Esc<&T::DoCursorRightOne>},                 // DECFI, as cursor right 1
+    {'<', Some, &T::DoDesignateUserPreferred},              // SCS user-preferred supplemental
+    {'=', Some, &T::DoDesignateNational},                   // SCS NRCS Swiss
+    {'=', None, Esc<&T::DoKeypadApplication>},              // DECKPAM
+    {'>', Some, &T::DoDesignateSet},                        // SCS DEC Technical
+    {'>', None, Esc<&T::DoKeypadNumeric>},                  // DECKPNM
+    {'A', Has("-./"), &T::DoDesignateSet},                  // SCS ISO Latin-1 supplemental
+    {'A', Any, &T::DoDesignateNational},                    // SCS NRCS United Kingdom
+    {'B', Any, &T::DoDesignateSet},                         // SCS ASCII
+    {'D', Any, Esc<&T::Index>},                             // IND
+    {'E', Any, Esc<&T::NextLine>},                          // NEL
+    {'H', Any, Esc<&T::DoTabSet>},                          // HTS
+    {'K', Any, &T::DoDesignateNational},                    // SCS NRCS German
+    {'M', Has(" "), Esc<&T::DoNothing>},                    // ACS (ESC SP M): no effect
+    {'M', Any, Esc<&T::ReverseIndex>},                      // RI
+    {'N', Has(" "), Esc<&T::DoNothing>},                    // ACS (ESC SP N): no effect
+    {'N', Any, Esc<&T::DoSingleShift2>},                    // SS2
+    {'O', Any, Esc<&T::DoSingleShift3>},                    // SS3
+    {'R', Any, &T::DoDesignateNational},                    // SCS NRCS French
+    {'Y', Any, &T::DoDesignateNational},                    // SCS NRCS Italian
+    {'Z', Some, &T::DoDesignateNational},                   // SCS NRCS Spanish
+    {'Z', None, Esc<&T::DoPrimaryDeviceAttributes>},        // DECID
+    {'`', Any, &T::DoDesignateNational},                    // SCS NRCS Norwegian/Danish
+    {'n', Any, Esc<&T::DoG2IntoGL>},                        // LS2
+    {'o', None, Esc<&T::DoG3IntoGL>},                       // LS3
+    {'|', Any, Esc<&T::DoG3IntoGR>},                        // LS3R
+    {'}', Any, Esc<&T::DoG2IntoGR>},                        // LS2R
+    {'~', Any, Esc<&T::DoG1IntoGR>},                        // LS1R
 };
 
-// CSI, parameters and intermediates, final.
+// CSI, parameters and intermediates (private markers included), final.
 const TerminalTables::Row<TerminalTables::SequenceHandler> TerminalTables::kControlRows[] = {
-    {'@', {Any(&T::DoInsertCharacters)}},
-    {'A', {Any(&T::DoCursorUp)}},
-    {'B', {Any(&T::DoCursorDown)}},
-    {'C', {Any(&T::DoCursorRight)}},
-    {'D', {Any(&T::DoCursorLeft)}},
-    {'H', {Any(&T::DoCursorPosition)}},
-    {'f', {Any(&T::DoCursorPosition)}},
-    {'J', {Has("?", &T::DoSelectiveEraseInDisplay), Any(&T::DoEraseInDisplay)}},
-    {'K', {Has("?", &T::DoSelectiveEraseInLine), Any(&T::DoEraseInLine)}},
-    {'L', {Any(&T::DoInsertLines)}},
-    {'M', {Any(&T::DoDeleteLines)}},
-    {'P', {Has(" ", &T::DoPagePositionAbsolute), Any(&T::DoDeleteCharacters)}},
-    {'Q', {Has(" ", &T::DoPagePositionForward)}},
-    {'R', {Has(" ", &T::DoPagePositionBackward)}},
-    {'U', {Any(&T::DoNextPage)}},
-    {'V', {Any(&T::DoPrecedingPage)}},
-    {'X', {Any(&T::DoEraseCharacters)}},
-    {'c', {Has(">", Csi<&T::DoSecondaryDeviceAttributes>), Has("=", Csi<&T::DoTerminalUnitReport>),
-           Any(Csi<&T::DoPrimaryDeviceAttributes>)}},
-    {'g', {Any(&T::DoTabClear)}},
-    {'h', {Has("?", &T::DoSetPrivateModes), None(&T::DoSetAnsiModes)}},
-    {'l', {Has("?", &T::DoResetPrivateModes), None(&T::DoResetAnsiModes)}},
-    {'i', {Has("?", &T::DoPrivateMediaCopy), None(&T::DoMediaCopy)}},
-    {'m', {Any(&T::DoSelectGraphicRendition)}},
-    {'n', {None(&T::DoDeviceStatusReport)}},
-    {'p', {Has("!", Csi<&T::DoSoftReset>)}},
-    {'q', {Has("\"", &T::DoSelectCharacterProtection), Has("*", Csi<&T::DoSoftReset>)}},
-    {'r', {Has("$", &T::DoChangeAttributesInRectangle), None(&T::DoSetTopBottomMargins)}},
-    {'s', {Any(&T::DoSetLeftRightMargins)}},
-    {'t', {Has("$", &T::DoReverseAttributesInRectangle), None(&T::DoSetLinesPerPage)}},
-    {'v', {Has("$", &T::DoCopyRectangle)}},
-    {'x', {Has("$", &T::DoFillRectangle), Has("*", &T::DoSelectAttributeChangeExtent)}},
-    {'z', {Has("$", &T::DoEraseRectangle)}},
-    {'{', {Has("$", &T::DoSelectiveEraseRectangle)}},
-    {'|', {Has("$", &T::DoSetColumnsPerPage)}},
-    {'}', {Has("$", &T::DoSelectActiveStatusDisplay), Has("'", &T::DoInsertColumns)}},
-    {'~', {Has("'", &T::DoDeleteColumns), Has("$", &T::DoSelectStatusDisplayType)}},
+    {'@', Any, &T::DoInsertCharacters},                     // ICH
+    {'A', Any, &T::DoCursorUp},                             // CUU
+    {'B', Any, &T::DoCursorDown},                           // CUD
+    {'C', Any, &T::DoCursorRight},                          // CUF
+    {'D', Any, &T::DoCursorLeft},                           // CUB
+    {'H', Any, &T::DoCursorPosition},                       // CUP
+    {'J', Has("?"), &T::DoSelectiveEraseInDisplay},         // DECSED
+    {'J', Any, &T::DoEraseInDisplay},                       // ED
+    {'K', Has("?"), &T::DoSelectiveEraseInLine},            // DECSEL
+    {'K', Any, &T::DoEraseInLine},                          // EL
+    {'L', Any, &T::DoInsertLines},                          // IL
+    {'M', Any, &T::DoDeleteLines},                          // DL
+    {'P', Has(" "), &T::DoPagePositionAbsolute},            // PPA
+    {'P', Any, &T::DoDeleteCharacters},                     // DCH
+    {'Q', Has(" "), &T::DoPagePositionForward},             // PPR
+    {'R', Has(" "), &T::DoPagePositionBackward},            // PPB
+    {'U', Any, &T::DoNextPage},                             // NP
+    {'V', Any, &T::DoPrecedingPage},                        // PP
+    {'X', Any, &T::DoEraseCharacters},                      // ECH
+    {'c', Has(">"), Csi<&T::DoSecondaryDeviceAttributes>},  // DA2
+    {'c', Has("="), Csi<&T::DoTerminalUnitReport>},         // DA3 (DECRPTUI)
+    {'c', Any, Csi<&T::DoPrimaryDeviceAttributes>},         // DA1
+    {'f', Any, &T::DoCursorPosition},                       // HVP
+    {'g', Any, &T::DoTabClear},                             // TBC
+    {'h', Has("?"), &T::DoSetPrivateModes},                 // DECSET
+    {'h', None, &T::DoSetAnsiModes},                        // SM
+    {'i', Has("?"), &T::DoPrivateMediaCopy},                // MC (DEC private)
+    {'i', None, &T::DoMediaCopy},                           // MC
+    {'l', Has("?"), &T::DoResetPrivateModes},               // DECRST
+    {'l', None, &T::DoResetAnsiModes},                      // RM
+    {'m', Any, &T::DoSelectGraphicRendition},               // SGR
+    {'n', None, &T::DoDeviceStatusReport},                  // DSR (CSI ? n, DECDSR: no reply)
+    {'p', Has("!"), Csi<&T::DoSoftReset>},                  // DECSTR
+    {'q', Has("\""), &T::DoSelectCharacterProtection},      // DECSCA
+    {'q', Has("*"), Csi<&T::DoSoftReset>},                  // CSI * q: soft reset as DECSTR
+    {'r', Has("$"), &T::DoChangeAttributesInRectangle},     // DECCARA
+    {'r', None, &T::DoSetTopBottomMargins},                 // DECSTBM
+    {'s', Any, &T::DoSetLeftRightMargins},                  // DECSLRM
+    {'t', Has("$"), &T::DoReverseAttributesInRectangle},    // DECRARA
+    {'t', None, &T::DoSetLinesPerPage},                     // DECSLPP
+    {'v', Has("$"), &T::DoCopyRectangle},                   // DECCRA
+    {'x', Has("$"), &T::DoFillRectangle},                   // DECFRA
+    {'x', Has("*"), &T::DoSelectAttributeChangeExtent},     // DECSACE
+    {'z', Has("$"), &T::DoEraseRectangle},                  // DECERA
+    {'{', Has("$"), &T::DoSelectiveEraseRectangle},         // DECSERA
+    {'|', Has("$"), &T::DoSetColumnsPerPage},               // DECSCPP
+    {'}', Has("$"), &T::DoSelectActiveStatusDisplay},       // DECSASD
+    {'}', Has("'"), &T::DoInsertColumns},                   // DECIC
+    {'~', Has("'"), &T::DoDeleteColumns},                   // DECDC
+    {'~', Has("$"), &T::DoSelectStatusDisplayType},         // DECSSDT
 };
 
 const TerminalTables::Index<TerminalTables::EscapeHandler> TerminalTables::kEscapeIndex{kEscapeRows};
