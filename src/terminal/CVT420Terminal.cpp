@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <span>
 
 namespace {
@@ -583,8 +584,8 @@ void CVT420Terminal::WriteCharacter(uint16_t c)
     }
     if (m_capture && !m_capture->DebugForm() && !m_onStatusLine)
         m_capture->CaptureCharacter(c);
-    if (m_insertMode && m_column <= m_columns - 2)
-        m_screen.MoveCells(m_row, 1, m_column, m_columns - 2, m_column + 1, false);
+    if (m_insertMode)   // the side margins do not count here
+        ShiftRect({m_row, m_column, m_row, m_columns - 1}, 0, 1);
     uint16_t attr = m_attr;
     if (c >= 0x2500 && c <= 0x257F && GetSetting(Setting::LineDraw) == 1) {
         attr |= ATTR_LINEDRAW;
@@ -711,25 +712,23 @@ int CVT420Terminal::RowSpanRight() const
     return m_left == 0 && m_right == m_columns - 1 ? kLastColumn : m_right;
 }
 
+// The scrolling region between the side margins.
+CVT420Terminal::Rect CVT420Terminal::ScrollRegion() const
+{
+    return {m_top, m_left, m_bottom, RowSpanRight()};
+}
+
 void CVT420Terminal::ScrollUp(int n)
 {
     if (GetSetting(Setting::History) == 1)
         for (int i = 0; i < n; ++i)
             m_screen.PushToHistory(m_top + i);
-    const int kept = m_bottom - m_top - n + 1;
-    if (kept > 0)
-        m_screen.MoveRows(m_top, m_top + n, kept, m_left, RowSpanRight(), true);
-    else
-        m_screen.Erase(m_top, m_bottom - m_top + 1, m_left, RowSpanRight());
+    ShiftRect(ScrollRegion(), -n, 0);
 }
 
 void CVT420Terminal::ScrollDown(int n)
 {
-    const int kept = m_bottom - m_top - n + 1;
-    if (kept > 0)
-        m_screen.MoveRows(m_top + n, m_top, kept, m_left, RowSpanRight(), true);
-    else
-        m_screen.Erase(m_top, m_bottom - m_top + 1, m_left, RowSpanRight());
+    ShiftRect(ScrollRegion(), n, 0);
 }
 
 void CVT420Terminal::HorizontalTab()
@@ -869,78 +868,74 @@ void CVT420Terminal::DoEraseCharacters(const CParams& params)
         m_screen.Erase(m_row, 1, m_column, last);
 }
 
+// Moves the contents of r by `down` rows or `right` columns (one of them 0; negative moves up
+// or left) inside r: what leaves r is lost, what is uncovered becomes blank, and a move by r's
+// height or width or more blanks the whole of r. Inserting, deleting and scrolling all come
+// down to this.
+void CVT420Terminal::ShiftRect(Rect r, int down, int right)
+{
+    if (r.Empty())
+        return;
+    const int rows = r.bottom - r.top + 1;
+    const int keptRows = rows - std::abs(down);
+    const int keptColumns = r.right - r.left + 1 - std::abs(right);
+    if (keptRows <= 0 || keptColumns <= 0)
+        m_screen.Erase(r.top, rows, r.left, r.right);
+    else if (down != 0)
+        m_screen.MoveRows(r.top + std::max(down, 0), r.top + std::max(-down, 0), keptRows, r.left, r.right, true);
+    else if (right != 0)
+        m_screen.MoveCells(r.top, rows, r.left + std::max(-right, 0), r.right - std::max(right, 0),
+                           r.left + std::max(right, 0), true);
+}
+
+// The cursor row from the cursor to the right margin.
+CVT420Terminal::Rect CVT420Terminal::RowFromCursor() const
+{
+    return {m_row, m_column, m_row, m_right};
+}
+
+// The rows from the cursor row to the bottom margin, between the side margins.
+CVT420Terminal::Rect CVT420Terminal::RowsFromCursor() const
+{
+    return {m_row, m_left, m_bottom, RowSpanRight()};
+}
+
+// The scrolling region's rows from the cursor column to the right margin.
+CVT420Terminal::Rect CVT420Terminal::ColumnsFromCursor() const
+{
+    return {m_top, m_column, m_bottom, m_right};
+}
+
 void CVT420Terminal::DoInsertCharacters(const CParams& params)
 {
-    const int available = m_right - m_column + 1;
-    const int n = std::min(CountParam(params), available);
-    if (n <= 0)
-        return;
-    if (n < available)
-        m_screen.MoveCells(m_row, 1, m_column, m_right - n, m_column + n, true);
-    else
-        m_screen.Erase(m_row, 1, m_column, m_right);
+    ShiftRect(RowFromCursor(), 0, CountParam(params));
 }
 
 void CVT420Terminal::DoDeleteCharacters(const CParams& params)
 {
-    const int available = m_right - m_column + 1;
-    const int n = std::min(CountParam(params), available);
-    if (n <= 0)
-        return;
-    if (n < available)
-        m_screen.MoveCells(m_row, 1, m_column + n, m_right, m_column, true);
-    else
-        m_screen.Erase(m_row, 1, m_column, m_right);
+    ShiftRect(RowFromCursor(), 0, -CountParam(params));
 }
 
 void CVT420Terminal::DoInsertLines(const CParams& params)
 {
-    const int available = m_bottom - m_row + 1;
-    const int n = std::min(CountParam(params), available);
-    if (n <= 0)
-        return;
-    if (n < available)
-        m_screen.MoveRows(m_row + n, m_row, available - n, m_left, RowSpanRight(), true);
-    else
-        m_screen.Erase(m_row, available, m_left, RowSpanRight());
+    ShiftRect(RowsFromCursor(), CountParam(params), 0);
 }
 
 void CVT420Terminal::DoDeleteLines(const CParams& params)
 {
-    const int available = m_bottom - m_row + 1;
-    const int n = std::min(CountParam(params), available);
-    if (n <= 0)
-        return;
-    if (n < available)
-        m_screen.MoveRows(m_row, m_row + n, available - n, m_left, RowSpanRight(), true);
-    else
-        m_screen.Erase(m_row, available, m_left, RowSpanRight());
+    ShiftRect(RowsFromCursor(), -CountParam(params), 0);
 }
 
 void CVT420Terminal::DoInsertColumns(const CParams& params)
 {
-    const int available = m_right - m_column + 1;
-    const int n = std::min(CountParam(params), available);
-    if (n <= 0 || m_onStatusLine)
-        return;
-    const int rows = m_bottom - m_top + 1;
-    if (n < available)
-        m_screen.MoveCells(m_top, rows, m_column, m_right - n, m_column + n, true);
-    else
-        m_screen.Erase(m_top, rows, m_column, m_right);
+    if (!m_onStatusLine)
+        ShiftRect(ColumnsFromCursor(), 0, CountParam(params));
 }
 
 void CVT420Terminal::DoDeleteColumns(const CParams& params)
 {
-    const int available = m_right - m_column + 1;
-    const int n = std::min(CountParam(params), available);
-    if (n <= 0 || m_onStatusLine)
-        return;
-    const int rows = m_bottom - m_top + 1;
-    if (n < available)
-        m_screen.MoveCells(m_top, rows, m_column + n, m_right, m_column, true);
-    else
-        m_screen.Erase(m_top, rows, m_column, m_right);
+    if (!m_onStatusLine)
+        ShiftRect(ColumnsFromCursor(), 0, -CountParam(params));
 }
 
 // ESC # 3, ESC # 4, ESC # 5, ESC # 6.

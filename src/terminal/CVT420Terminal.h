@@ -130,6 +130,11 @@ private:
     void LineFeed();
     void NextLine();
     int RowSpanRight() const;
+    inline void ShiftRect(Rect r, int down, int right);
+    Rect ScrollRegion() const;
+    Rect RowFromCursor() const;
+    Rect RowsFromCursor() const;
+    Rect ColumnsFromCursor() const;
     void ScrollUp(int n);
     void ScrollDown(int n);
     void HorizontalTab();
