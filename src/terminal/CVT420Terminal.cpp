@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr uint8_t ESC = 0x1B;
-
 // Bytes a text run may hold: printable ASCII, and the GR graphics 0xA0..0xFF.
 enum : uint8_t { TEXT_ASCII = 1, TEXT_GR = 2 };
 constexpr std::array<uint8_t, 256> kTextBytes = [] {

@@ -1,7 +1,8 @@
 #pragma once
-// The terminal of one session: parses the bytes the host sends and turns them into changes
-// of the screen buffer and the session's settings, replies to the host, and requests to
-// printing, scripts and file transfer.
+// The terminal of one session: interprets what its parser (CVTParser) recognises in the
+// bytes the host sends, turning it into changes of the screen buffer and the session's
+// settings, replies to the host, and requests to printing, scripts and file transfer. The
+// dispatch tables (CVT420Terminal.cpp) name each function by its mnemonic.
 
 #include "terminal/CCharsetState.h"
 #include "terminal/CScreenBuffer.h"

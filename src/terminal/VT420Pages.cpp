@@ -4,7 +4,6 @@
 #include "terminal/CVT420Terminal.h"
 
 #include <algorithm>
-#include <string_view>
 
 namespace {
 
