@@ -154,6 +154,8 @@ size_t CVTParser::AdvanceDirect(Performer& p, const uint8_t* bytes, size_t i, si
             i += taken;
             continue;
         }
+        // A C0 byte that stands for itself, the usual case, takes a straight path; one the
+        // performer decodes otherwise (a pending single shift) goes as in Ground.
         const VTCode c = p.Decode(b);
         ++i;
         if (!c.control || c.code != b) {
