@@ -2,19 +2,19 @@
 
 #include <algorithm>
 
-bool CParamCollector::HasIntermediate(uint8_t c) const
+bool CIntermediates::Has(uint8_t c) const
 {
-    for (int i = 0; i < m_intermediateCount; ++i)
-        if (m_intermediates[i] == c)
+    for (int i = 0; i < m_count; ++i)
+        if (m_bytes[i] == c)
             return true;
     return false;
 }
 
 void CParamCollector::CollectIntermediate(uint8_t b)
 {
-    if (HasIntermediate(b) || m_intermediateCount == kMaxIntermediates)
+    if (m_intermediates.Has(b) || m_intermediates.m_count == CIntermediates::kMax)
         return;
-    m_intermediates[m_intermediateCount++] = b;
+    m_intermediates.m_bytes[m_intermediates.m_count++] = b;
 }
 
 size_t CParamCollector::CollectRun(const uint8_t* bytes, size_t i, size_t length)
@@ -30,9 +30,9 @@ size_t CParamCollector::CollectRun(const uint8_t* bytes, size_t i, size_t length
             value = std::min<int64_t>(value * 10 + digit, kMaxValue);
             open = true;
         } else if (bytes[i] == ';') {
-            if (count < kMaxParams) {
-                m_values[count] = static_cast<int32_t>(value);
-                m_omitted[count] = !open;
+            if (count < CParams::kMax) {
+                m_params.m_values[count] = static_cast<int32_t>(value);
+                m_params.m_omitted[count] = !open;
                 ++count;
             }
             value = 0;
@@ -41,12 +41,12 @@ size_t CParamCollector::CollectRun(const uint8_t* bytes, size_t i, size_t length
             break;
         }
     }
-    m_paramCount = count;
+    m_params.m_count = count;
     if (open) {
         m_noParamStarted = false;
         StartParam(false);
         if (!m_dropping)
-            m_values[m_paramCount - 1] = static_cast<int32_t>(value);
+            m_params.m_values[m_params.m_count - 1] = static_cast<int32_t>(value);
     }
     // Intermediates, and whatever parameters follow them, byte by byte.
     for (; i < length && bytes[i] >= 0x20 && bytes[i] <= 0x3F; ++i)

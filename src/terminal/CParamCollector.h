@@ -1,20 +1,54 @@
 #pragma once
 // Collects the parameters and intermediate characters of an escape sequence, control
 // sequence or device control string header. Bounded: 32 parameters, 16 distinct
-// intermediates; values saturate instead of overflowing.
+// intermediates; values saturate instead of overflowing. Private markers ('?', '>', '=')
+// count as intermediates wherever they stand.
 
 #include <cstddef>
 #include <cstdint>
 
+// The parameters of one sequence: up to 32 decimal values, each of which may be omitted.
+class CParams {
+public:
+    static constexpr int kMax = 32;
+
+    int Count() const { return m_count; }
+    // Parameter k, or `defaultValue` when absent or omitted.
+    int32_t Param(int k, int32_t defaultValue) const
+    {
+        return k < m_count && !m_omitted[k] ? m_values[k] : defaultValue;
+    }
+
+private:
+    friend class CParamCollector;
+
+    int32_t m_values[kMax];
+    bool m_omitted[kMax];
+    int m_count = 0;
+};
+
+// The distinct intermediate characters of one sequence, in order of arrival.
+class CIntermediates {
+public:
+    static constexpr int kMax = 16;
+
+    int Count() const { return m_count; }
+    const uint8_t* Data() const { return m_bytes; }
+    bool Has(uint8_t c) const;
+
+private:
+    friend class CParamCollector;
+
+    uint8_t m_bytes[kMax];
+    int m_count = 0;
+};
+
 class CParamCollector {
 public:
-    static constexpr int kMaxParams = 32;
-    static constexpr int kMaxIntermediates = 16;
-
     void Clear()
     {
-        m_paramCount = 0;
-        m_intermediateCount = 0;
+        m_params.m_count = 0;
+        m_intermediates.m_count = 0;
         m_noParamStarted = true;
         m_dropping = false;
     }
@@ -35,15 +69,8 @@ public:
     // Collect would one by one; returns the index of the first byte not collected.
     size_t CollectRun(const uint8_t* bytes, size_t i, size_t length);
 
-    int ParamCount() const { return m_paramCount; }
-    // Parameter k, or `defaultValue` when absent or omitted.
-    int32_t Param(int k, int32_t defaultValue) const
-    {
-        return k < m_paramCount && !m_omitted[k] ? m_values[k] : defaultValue;
-    }
-    int IntermediateCount() const { return m_intermediateCount; }
-    const uint8_t* Intermediates() const { return m_intermediates; }
-    bool HasIntermediate(uint8_t c) const;
+    const CParams& Params() const { return m_params; }
+    const CIntermediates& Intermediates() const { return m_intermediates; }
 
 private:
     static constexpr int32_t kMaxValue = 0x7FFFFFFF;
@@ -51,13 +78,13 @@ private:
     // Starts the next parameter; parameters past the 32nd are dropped.
     void StartParam(bool omitted)
     {
-        if (m_paramCount == kMaxParams) {
+        if (m_params.m_count == CParams::kMax) {
             m_dropping = true;
             return;
         }
-        m_values[m_paramCount] = 0;
-        m_omitted[m_paramCount] = omitted;
-        ++m_paramCount;
+        m_params.m_values[m_params.m_count] = 0;
+        m_params.m_omitted[m_params.m_count] = omitted;
+        ++m_params.m_count;
     }
     void CollectIntermediate(uint8_t b);
     void CollectSeparator()
@@ -75,15 +102,12 @@ private:
         }
         if (m_dropping)
             return;
-        int32_t& value = m_values[m_paramCount - 1];
+        int32_t& value = m_params.m_values[m_params.m_count - 1];
         value = value > (kMaxValue - digit) / 10 ? kMaxValue : value * 10 + digit;
     }
 
-    int32_t m_values[kMaxParams];
-    bool m_omitted[kMaxParams];
-    uint8_t m_intermediates[kMaxIntermediates];
-    int m_paramCount = 0;
-    int m_intermediateCount = 0;
+    CParams m_params;
+    CIntermediates m_intermediates;
     bool m_noParamStarted = true;
     bool m_dropping = false;   // a 33rd parameter: its digits are ignored
 };

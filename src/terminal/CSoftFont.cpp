@@ -111,10 +111,8 @@ void CSoftFont::BuildGlyph(Slot& slot, const uint8_t* begin, const uint8_t* end)
     }
 }
 
-bool CSoftFont::Matches(uint8_t final, const uint8_t* intermediates, int count) const
+bool CSoftFont::HasDesignatorIntermediates(const uint8_t* intermediates, int count) const
 {
-    if (!IsLoaded() || final != m_final)
-        return false;
     const uint8_t* const end = intermediates + std::max(count, 0);
     return std::all_of(m_intermediates.begin(), m_intermediates.begin() + m_intermediateCount,
                        [&](uint8_t c) { return std::find(intermediates, end, c) != end; });

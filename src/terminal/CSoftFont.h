@@ -27,7 +27,11 @@ public:
 
     // True when a font is loaded whose designator is the sequence's final with all of the
     // designator's intermediates among the sequence's ones.
-    bool Matches(uint8_t final, const uint8_t* intermediates, int count) const;
+    // Inline: the interpreter asks for every escape sequence.
+    bool Matches(uint8_t final, const uint8_t* intermediates, int count) const
+    {
+        return IsLoaded() && final == m_final && HasDesignatorIntermediates(intermediates, count);
+    }
 
     bool IsLoaded() const { return m_final != 0; }
     uint8_t Final() const { return m_final; }   // 0 while nothing is loaded
@@ -48,6 +52,8 @@ private:
     };
 
     void BuildGlyph(Slot& slot, const uint8_t* begin, const uint8_t* end);
+    // Whether all of the designator's intermediates are among the `count` given.
+    bool HasDesignatorIntermediates(const uint8_t* intermediates, int count) const;
 
     static constexpr int kSlots = 96;
     static constexpr size_t kMaxIntermediates = 2;

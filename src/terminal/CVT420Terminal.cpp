@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <span>
 
 namespace {
-
-constexpr uint8_t ESC = 0x1B;
 
 // Bytes a text run may hold: printable ASCII, and the GR graphics 0xA0..0xFF.
 enum : uint8_t { TEXT_ASCII = 1, TEXT_GR = 2 };
@@ -38,213 +38,246 @@ int32_t SaturatedSum(int64_t a, int64_t b)
 
 } // namespace
 
-// The dispatch tables: for each final, alternatives tested from left to right, each naming
-// which intermediates it accepts and the function it calls.
+// The dispatch tables, one row per function with its standard mnemonic. A row names a final,
+// the intermediates it accepts and its handler; the rows of one final stand together, are
+// tried in order, and the first that accepts the sequence's intermediates is chosen.
 struct TerminalTables {
-    using Handler = CVT420Terminal::Handler;
     using T = CVT420Terminal;
+    using ControlHandler = void (T::*)();
+    using EscapeHandler = void (T::*)(const CIntermediates&, uint8_t final);
+    using SequenceHandler = void (T::*)(const CParams&);
 
-    enum class Match : uint8_t {
-        Any,        // intermediates not examined
-        None,       // no intermediate at all
-        Some,       // at least one intermediate
-        Has,        // one of `chars` is among the intermediates
+    // Which intermediates a row accepts.
+    struct Accepts {
+        enum class Kind : uint8_t {
+            Any,    // not examined
+            None,   // no intermediate at all
+            Some,   // at least one intermediate
+            Has,    // one of `chars` is among the intermediates
+        };
+        Kind kind;
+        const char* chars;
+
+        bool operator()(const CIntermediates& intermediates) const
+        {
+            switch (kind) {
+            case Kind::Any:
+                return true;
+            case Kind::None:
+                return intermediates.Count() == 0;
+            case Kind::Some:
+                return intermediates.Count() > 0;
+            case Kind::Has:
+                for (const char* c = chars; *c; ++c)
+                    if (intermediates.Has(static_cast<uint8_t>(*c)))
+                        return true;
+                return false;
+            }
+            return false;
+        }
+        // Whether a sequence without intermediates is accepted.
+        bool Plain() const { return kind == Kind::Any || kind == Kind::None; }
     };
-    struct Alternative {
-        Match match = Match::Any;
-        const char* chars = nullptr;
-        Handler handler = nullptr;
-    };
+    static constexpr Accepts Any{Accepts::Kind::Any, nullptr};
+    static constexpr Accepts None{Accepts::Kind::None, nullptr};
+    static constexpr Accepts Some{Accepts::Kind::Some, nullptr};
+    static constexpr Accepts Has(const char* chars) { return {Accepts::Kind::Has, chars}; }
+
+    template <typename Handler>
     struct Row {
         char final;
-        std::array<Alternative, 4> alternatives;
+        Accepts accepts;
+        Handler handler;
     };
 
-    static constexpr Alternative Any(Handler h) { return {Match::Any, nullptr, h}; }
-    static constexpr Alternative None(Handler h) { return {Match::None, nullptr, h}; }
-    static constexpr Alternative Some(Handler h) { return {Match::Some, nullptr, h}; }
-    static constexpr Alternative Has(const char* chars, Handler h) { return {Match::Has, chars, h}; }
+    // A function without arguments as an escape or control sequence's handler.
+    template <void (T::*Action)()> static constexpr EscapeHandler Esc = &T::EscAction<Action>;
+    template <void (T::*Action)()> static constexpr SequenceHandler Csi = &T::CsiAction<Action>;
 
-    static const Row kEscapeRows[];
-    static const Row kControlRows[];
-    static const size_t kEscapeRowCount;
-    static const size_t kControlRowCount;
-
-    // Rows indexed by final byte (0x30..0x7E), nullptr where the final has no effect; and the
-    // handler each final has when the sequence carries no intermediate, the common case.
+    // For each final byte below 0x80, its rows; and the handler it has when the sequence
+    // carries no intermediate, the common case.
+    template <typename Handler>
     struct Index {
-        std::array<const Row*, 128> rows{};
+        std::array<std::span<const Row<Handler>>, 128> rows{};
         std::array<Handler, 128> plain{};
-    };
-    static Index BuildIndex(const Row* rows, size_t count)
-    {
-        Index index;
-        for (size_t i = 0; i < count; ++i) {
-            const auto final = static_cast<uint8_t>(rows[i].final);
-            index.rows[final] = &rows[i];
-            for (const Alternative& a : rows[i].alternatives) {
-                if (a.handler && (a.match == Match::Any || a.match == Match::None)) {
-                    index.plain[final] = a.handler;
-                    break;
+
+        explicit Index(std::span<const Row<Handler>> table)
+        {
+            for (size_t first = 0, end = 0; first < table.size(); first = end) {
+                const auto final = static_cast<uint8_t>(table[first].final);
+                while (end < table.size() && table[end].final == table[first].final)
+                    ++end;
+                rows[final] = table.subspan(first, end - first);
+                for (const Row<Handler>& row : rows[final]) {
+                    if (row.accepts.Plain()) {
+                        plain[final] = row.handler;
+                        break;
+                    }
                 }
             }
         }
-        return index;
-    }
-    // Built at start-up from the rows, right after their definitions below.
-    static const Index kEscapeIndex;
-    static const Index kControlIndex;
 
-    static bool Matches(const Alternative& a, const CParamCollector& params)
-    {
-        switch (a.match) {
-        case Match::Any:
-            return true;
-        case Match::None:
-            return params.IntermediateCount() == 0;
-        case Match::Some:
-            return params.IntermediateCount() > 0;
-        case Match::Has:
-            for (const char* c = a.chars; *c; ++c)
-                if (params.HasIntermediate(static_cast<uint8_t>(*c)))
-                    return true;
-            return false;
+        // Inline for the common case, a sequence without intermediates.
+        Handler Choose(uint8_t final, const CIntermediates& intermediates) const
+        {
+            if (final >= rows.size())
+                return nullptr;
+            if (intermediates.Count() == 0)
+                return plain[final];
+            return ChooseRow(rows[final], intermediates);
         }
-        return false;
-    }
 
-    static Handler Choose(const Index& index, uint8_t final, const CParamCollector& params)
-    {
-        if (final >= index.rows.size())
+        static Handler ChooseRow(std::span<const Row<Handler>> candidates, const CIntermediates& intermediates)
+        {
+            for (const Row<Handler>& row : candidates)
+                if (row.accepts(intermediates))
+                    return row.handler;
             return nullptr;
-        if (params.IntermediateCount() == 0)
-            return index.plain[final];
-        if (!index.rows[final])
-            return nullptr;
-        for (const Alternative& a : index.rows[final]->alternatives)
-            if (a.handler && Matches(a, params))
-                return a.handler;
-        return nullptr;
-    }
+        }
+    };
 
-    // C0 and C1 controls, indexed by code 0x00..0x9F.
-    static const std::array<Handler, 0xA0> kControls;
-    static std::array<Handler, 0xA0> BuildControls()
+    static const Row<EscapeHandler> kEscapeRows[];
+    static const Row<SequenceHandler> kControlRows[];
+    // Built at start-up from the rows, right after their definitions below.
+    static const Index<EscapeHandler> kEscapeIndex;
+    static const Index<SequenceHandler> kControlIndex;
+
+    // C0 and C1 controls, indexed by code 0x00..0x9F; those that move the parser (ESC, CSI,
+    // DCS, ST, SUB) are the parser's, and it returns to ground before it executes CAN.
+    static const std::array<ControlHandler, 0xA0> kControls;
+    static std::array<ControlHandler, 0xA0> BuildControls()
     {
-        std::array<Handler, 0xA0> c{};
-        c[0x05] = &T::Answerback;
-        c[0x07] = &T::Bell;
-        c[0x08] = &T::DoCursorLeftOne;
-        c[0x09] = &T::HorizontalTab;
-        c[0x0A] = c[0x0B] = c[0x0C] = &T::LineFeed;
-        c[0x0D] = &T::CarriageReturn;
-        c[0x0E] = &T::DoShiftOut;
-        c[0x0F] = &T::DoShiftIn;
-        c[0x18] = &T::DoCancel;
-        c[0x1A] = &T::DoGround;
-        c[0x1B] = &T::DoEnterEscape;
-        c[0x84] = &T::DoIndex;
-        c[0x85] = &T::DoNextLine;
-        c[0x88] = &T::DoTabSet;
-        c[0x8D] = &T::DoReverseIndex;
-        c[0x8E] = &T::DoSingleShift2;
-        c[0x8F] = &T::DoSingleShift3;
-        c[0x90] = &T::DoEnterDeviceControl;
-        c[0x9A] = &T::DoPrimaryDeviceAttributes;
-        c[0x9B] = &T::DoEnterControlSequence;
-        c[0x9C] = &T::DoGround;
+        std::array<ControlHandler, 0xA0> c{};
+        c[0x05] = &T::Answerback;                           // ENQ
+        c[0x07] = &T::Bell;                                 // BEL
+        c[0x08] = &T::DoCursorLeftOne;                      // BS
+        c[0x09] = &T::HorizontalTab;                        // HT
+        c[0x0A] = c[0x0B] = c[0x0C] = &T::LineFeed;         // LF, VT, FF
+        c[0x0D] = &T::CarriageReturn;                       // CR
+        c[0x0E] = &T::DoShiftOut;                           // SO (LS1)
+        c[0x0F] = &T::DoShiftIn;                            // SI (LS0)
+        c[0x18] = &T::DoCancel;                             // CAN
+        c[0x84] = &T::Index;                                // IND
+        c[0x85] = &T::NextLine;                             // NEL
+        c[0x88] = &T::DoTabSet;                             // HTS
+        c[0x8D] = &T::ReverseIndex;                         // RI
+        c[0x8E] = &T::DoSingleShift2;                       // SS2
+        c[0x8F] = &T::DoSingleShift3;                       // SS3
+        c[0x9A] = &T::DoPrimaryDeviceAttributes;            // DECID
         return c;
     }
 };
 
-// ESC, intermediates, final.
-const TerminalTables::Row TerminalTables::kEscapeRows[] = {
-    {'0', {Any(&T::DoDesignateSet)}},
-    {'3', {Has("#", &T::DoLineSize)}},
-    {'4', {Has("#", &T::DoLineSize), Any(&T::DoDesignateNational)}},
-    {'5', {Has("#", &T::DoLineSize), Has("%", &T::DoDesignateSet), Any(&T::DoDesignateNational)}},
-    {'6', {Has("#", &T::DoLineSize), Has("%", &T::DoDesignateNational), Some(&T::DoDesignateNational),
-           None(&T::DoCursorLeftOne)}},
-    {'7', {Some(&T::DoDesignateNational), None(&T::DoSaveCursor)}},
-    {'8', {Some(&T::DoNothing), None(&T::DoRestoreCursor)}},
-    {'9', {Some(&T::DoDesignateNational), None(&T::DoCursorRightOne)}},
-    {'<', {Some(&T::DoDesignateUserPreferred)}},
-    {'=', {Some(&T::DoDesignateNational), None(&T::DoKeypadApplication)}},
-    {'>', {Some(&T::DoDesignateSet), None(&T::DoKeypadNumeric)}},
-    {'A', {Has("-./", &T::DoDesignateSet), Any(&T::DoDesignateNational)}},
-    {'B', {Any(&T::DoDesignateSet)}},
-    {'D', {Any(&T::DoIndex)}},
-    {'E', {Any(&T::DoNextLine)}},
-    {'H', {Any(&T::DoTabSet)}},
-    {'K', {Any(&T::DoDesignateNational)}},
-    {'M', {Has(" ", &T::DoNothing), Any(&T::DoReverseIndex)}},
-    {'N', {Has(" ", &T::DoNothing), Any(&T::DoSingleShift2)}},
-    {'O', {Any(&T::DoSingleShift3)}},
-    {'P', {Any(&T::DoEnterDeviceControl)}},
-    {'R', {Any(&T::DoDesignateNational)}},
-    {'Y', {Any(&T::DoDesignateNational)}},
-    {'Z', {Some(&T::DoDesignateNational), None(&T::DoPrimaryDeviceAttributes)}},
-    {'[', {Any(&T::DoEnterControlSequence)}},
-    {'\\', {Any(&T::DoGround)}},
-    {'`', {Any(&T::DoDesignateNational)}},
-    {'n', {Any(&T::DoG2IntoGL)}},
-    {'o', {None(&T::DoG3IntoGL)}},
-    {'~', {Any(&T::DoG1IntoGR)}},
-    {'}', {Any(&T::DoG2IntoGR)}},
-    {'|', {Any(&T::DoG3IntoGR)}},
+// ESC, intermediates, final. ESC [ (CSI), ESC P (DCS) and ESC \ (ST) are the parser's. SCS
+// designates a set into the G set its first intermediate names ('(' G0, ')' G1, ...).
+const TerminalTables::Row<TerminalTables::EscapeHandler> TerminalTables::kEscapeRows[] = {
+    {'0', Any, &T::DoDesignateSet},                         // SCS DEC Special Graphics
+    {'3', Has("#"), &T::DoLineSize},                        // DECDHL top half
+    {'4', Has("#"), &T::DoLineSize},                        // DECDHL bottom half
+    {'4', Any, &T::DoDesignateNational},                    // SCS NRCS Dutch
+    {'5', Has("#"), &T::DoLineSize},                        // DECSWL
+    {'5', Has("%"), &T::DoDesignateSet},                    // SCS DEC Supplemental
+    {'5', Any, &T::DoDesignateNational},                    // SCS NRCS Finnish
+    {'6', Has("#"), &T::DoLineSize},                        // DECDWL
+    {'6', Has("%"), &T::DoDesignateNational},               // SCS NRCS Portuguese
+    {'6', Some, &T::DoDesignateNational},                   // SCS NRCS Norwegian/Danish
+    {'6', None, Esc<&T::DoCursorLeftOne>},                  // DECBI, as cursor left 1
+    {'7', Some, &T::DoDesignateNational},                   // SCS NRCS Swedish
+    {'7', None, Esc<&T::DoSaveCursor>},                     // DECSC
+    {'8', Some, Esc<&T::DoNothing>},                        // DECALN and others: no effect
+    {'8', None, Esc<&T::DoRestoreCursor>},                  // DECRC
+    {'9', Some, &T::DoDesignateNational},                   // SCS NRCS French Canadian
+    {'9', None, Esc<&T::DoCursorRightOne>},                 // DECFI, as cursor right 1
+    {'<', Some, &T::DoDesignateUserPreferred},              // SCS user-preferred supplemental
+    {'=', Some, &T::DoDesignateNational},                   // SCS NRCS Swiss
+    {'=', None, Esc<&T::DoKeypadApplication>},              // DECKPAM
+    {'>', Some, &T::DoDesignateSet},                        // SCS DEC Technical
+    {'>', None, Esc<&T::DoKeypadNumeric>},                  // DECKPNM
+    {'A', Has("-./"), &T::DoDesignateSet},                  // SCS ISO Latin-1 supplemental
+    {'A', Any, &T::DoDesignateNational},                    // SCS NRCS United Kingdom
+    {'B', Any, &T::DoDesignateSet},                         // SCS ASCII
+    {'D', Any, Esc<&T::Index>},                             // IND
+    {'E', Any, Esc<&T::NextLine>},                          // NEL
+    {'H', Any, Esc<&T::DoTabSet>},                          // HTS
+    {'K', Any, &T::DoDesignateNational},                    // SCS NRCS German
+    {'M', Has(" "), Esc<&T::DoNothing>},                    // ACS (ESC SP M): no effect
+    {'M', Any, Esc<&T::ReverseIndex>},                      // RI
+    {'N', Has(" "), Esc<&T::DoNothing>},                    // ACS (ESC SP N): no effect
+    {'N', Any, Esc<&T::DoSingleShift2>},                    // SS2
+    {'O', Any, Esc<&T::DoSingleShift3>},                    // SS3
+    {'R', Any, &T::DoDesignateNational},                    // SCS NRCS French
+    {'Y', Any, &T::DoDesignateNational},                    // SCS NRCS Italian
+    {'Z', Some, &T::DoDesignateNational},                   // SCS NRCS Spanish
+    {'Z', None, Esc<&T::DoPrimaryDeviceAttributes>},        // DECID
+    {'`', Any, &T::DoDesignateNational},                    // SCS NRCS Norwegian/Danish
+    {'n', Any, Esc<&T::DoG2IntoGL>},                        // LS2
+    {'o', None, Esc<&T::DoG3IntoGL>},                       // LS3
+    {'|', Any, Esc<&T::DoG3IntoGR>},                        // LS3R
+    {'}', Any, Esc<&T::DoG2IntoGR>},                        // LS2R
+    {'~', Any, Esc<&T::DoG1IntoGR>},                        // LS1R
 };
 
-// CSI, parameters and intermediates, final.
-const TerminalTables::Row TerminalTables::kControlRows[] = {
-    {'@', {Any(&T::DoInsertCharacters)}},
-    {'A', {Any(&T::DoCursorUp)}},
-    {'B', {Any(&T::DoCursorDown)}},
-    {'C', {Any(&T::DoCursorRight)}},
-    {'D', {Any(&T::DoCursorLeft)}},
-    {'H', {Any(&T::DoCursorPosition)}},
-    {'f', {Any(&T::DoCursorPosition)}},
-    {'J', {Has("?", &T::DoSelectiveEraseInDisplay), Any(&T::DoEraseInDisplay)}},
-    {'K', {Has("?", &T::DoSelectiveEraseInLine), Any(&T::DoEraseInLine)}},
-    {'L', {Any(&T::DoInsertLines)}},
-    {'M', {Any(&T::DoDeleteLines)}},
-    {'P', {Has(" ", &T::DoPagePositionAbsolute), Any(&T::DoDeleteCharacters)}},
-    {'Q', {Has(" ", &T::DoPagePositionForward)}},
-    {'R', {Has(" ", &T::DoPagePositionBackward)}},
-    {'U', {Any(&T::DoNextPage)}},
-    {'V', {Any(&T::DoPrecedingPage)}},
-    {'X', {Any(&T::DoEraseCharacters)}},
-    {'c', {Has(">", &T::DoSecondaryDeviceAttributes), Has("=", &T::DoTerminalUnitReport),
-           Any(&T::DoPrimaryDeviceAttributes)}},
-    {'g', {Any(&T::DoTabClear)}},
-    {'h', {Has("?", &T::DoSetMode), None(&T::DoSetMode)}},
-    {'l', {Has("?", &T::DoResetMode), None(&T::DoResetMode)}},
-    {'i', {Has("?", &T::DoMediaCopy), None(&T::DoMediaCopy)}},
-    {'m', {Any(&T::DoSelectGraphicRendition)}},
-    {'n', {Has("?", &T::DoDeviceStatusReport), None(&T::DoDeviceStatusReport)}},
-    {'p', {Has("!", &T::DoSoftReset)}},
-    {'q', {Has("\"", &T::DoSelectCharacterProtection), Has("*", &T::DoSoftReset)}},
-    {'r', {Has("$", &T::DoChangeAttributesInRectangle), None(&T::DoSetTopBottomMargins)}},
-    {'s', {Any(&T::DoSetLeftRightMargins)}},
-    {'t', {Has("$", &T::DoReverseAttributesInRectangle), None(&T::DoSetLinesPerPage)}},
-    {'v', {Has("$", &T::DoCopyRectangle)}},
-    {'x', {Has("$", &T::DoFillRectangle), Has("*", &T::DoSelectAttributeChangeExtent)}},
-    {'z', {Has("$", &T::DoEraseRectangle)}},
-    {'{', {Has("$", &T::DoSelectiveEraseRectangle)}},
-    {'|', {Has("$", &T::DoSetColumnsPerPage)}},
-    {'}', {Has("$", &T::DoSelectActiveStatusDisplay), Has("'", &T::DoInsertColumns)}},
-    {'~', {Has("'", &T::DoDeleteColumns), Has("$", &T::DoSelectStatusDisplayType)}},
+// CSI, parameters and intermediates (private markers included), final.
+const TerminalTables::Row<TerminalTables::SequenceHandler> TerminalTables::kControlRows[] = {
+    {'@', Any, &T::DoInsertCharacters},                     // ICH
+    {'A', Any, &T::DoCursorUp},                             // CUU
+    {'B', Any, &T::DoCursorDown},                           // CUD
+    {'C', Any, &T::DoCursorRight},                          // CUF
+    {'D', Any, &T::DoCursorLeft},                           // CUB
+    {'H', Any, &T::DoCursorPosition},                       // CUP
+    {'J', Has("?"), &T::DoSelectiveEraseInDisplay},         // DECSED
+    {'J', Any, &T::DoEraseInDisplay},                       // ED
+    {'K', Has("?"), &T::DoSelectiveEraseInLine},            // DECSEL
+    {'K', Any, &T::DoEraseInLine},                          // EL
+    {'L', Any, &T::DoInsertLines},                          // IL
+    {'M', Any, &T::DoDeleteLines},                          // DL
+    {'P', Has(" "), &T::DoPagePositionAbsolute},            // PPA
+    {'P', Any, &T::DoDeleteCharacters},                     // DCH
+    {'Q', Has(" "), &T::DoPagePositionForward},             // PPR
+    {'R', Has(" "), &T::DoPagePositionBackward},            // PPB
+    {'U', Any, &T::DoNextPage},                             // NP
+    {'V', Any, &T::DoPrecedingPage},                        // PP
+    {'X', Any, &T::DoEraseCharacters},                      // ECH
+    {'c', Has(">"), Csi<&T::DoSecondaryDeviceAttributes>},  // DA2
+    {'c', Has("="), Csi<&T::DoTerminalUnitReport>},         // DA3 (DECRPTUI)
+    {'c', Any, Csi<&T::DoPrimaryDeviceAttributes>},         // DA1
+    {'f', Any, &T::DoCursorPosition},                       // HVP
+    {'g', Any, &T::DoTabClear},                             // TBC
+    {'h', Has("?"), &T::DoSetPrivateModes},                 // DECSET
+    {'h', None, &T::DoSetAnsiModes},                        // SM
+    {'i', Has("?"), &T::DoPrivateMediaCopy},                // MC (DEC private)
+    {'i', None, &T::DoMediaCopy},                           // MC
+    {'l', Has("?"), &T::DoResetPrivateModes},               // DECRST
+    {'l', None, &T::DoResetAnsiModes},                      // RM
+    {'m', Any, &T::DoSelectGraphicRendition},               // SGR
+    {'n', None, &T::DoDeviceStatusReport},                  // DSR (CSI ? n, DECDSR: no reply)
+    {'p', Has("!"), Csi<&T::DoSoftReset>},                  // DECSTR
+    {'q', Has("\""), &T::DoSelectCharacterProtection},      // DECSCA
+    {'q', Has("*"), Csi<&T::DoSoftReset>},                  // CSI * q: soft reset as DECSTR
+    {'r', Has("$"), &T::DoChangeAttributesInRectangle},     // DECCARA
+    {'r', None, &T::DoSetTopBottomMargins},                 // DECSTBM
+    {'s', Any, &T::DoSetLeftRightMargins},                  // DECSLRM
+    {'t', Has("$"), &T::DoReverseAttributesInRectangle},    // DECRARA
+    {'t', None, &T::DoSetLinesPerPage},                     // DECSLPP
+    {'v', Has("$"), &T::DoCopyRectangle},                   // DECCRA
+    {'x', Has("$"), &T::DoFillRectangle},                   // DECFRA
+    {'x', Has("*"), &T::DoSelectAttributeChangeExtent},     // DECSACE
+    {'z', Has("$"), &T::DoEraseRectangle},                  // DECERA
+    {'{', Has("$"), &T::DoSelectiveEraseRectangle},         // DECSERA
+    {'|', Has("$"), &T::DoSetColumnsPerPage},               // DECSCPP
+    {'}', Has("$"), &T::DoSelectActiveStatusDisplay},       // DECSASD
+    {'}', Has("'"), &T::DoInsertColumns},                   // DECIC
+    {'~', Has("'"), &T::DoDeleteColumns},                   // DECDC
+    {'~', Has("$"), &T::DoSelectStatusDisplayType},         // DECSSDT
 };
 
-const size_t TerminalTables::kEscapeRowCount = std::size(kEscapeRows);
-const size_t TerminalTables::kControlRowCount = std::size(kControlRows);
-const TerminalTables::Index TerminalTables::kEscapeIndex = BuildIndex(kEscapeRows, kEscapeRowCount);
-const TerminalTables::Index TerminalTables::kControlIndex = BuildIndex(kControlRows, kControlRowCount);
-const std::array<TerminalTables::Handler, 0xA0> TerminalTables::kControls = BuildControls();
+const TerminalTables::Index<TerminalTables::EscapeHandler> TerminalTables::kEscapeIndex{kEscapeRows};
+const TerminalTables::Index<TerminalTables::SequenceHandler> TerminalTables::kControlIndex{kControlRows};
+const std::array<TerminalTables::ControlHandler, 0xA0> TerminalTables::kControls = BuildControls();
 
 CVT420Terminal::CVT420Terminal(CSettings& settings, ITerminalHost& host)
     : m_settings(settings), m_host(host), m_charsets(settings), m_savedCharsets(settings)
 {
-    m_params.Clear();
     Reset(false);
 }
 
@@ -275,7 +308,7 @@ void CVT420Terminal::Receive(const uint8_t* bytes, size_t length)
     size_t i = 0;
     while (i < length) {
         if (direct)
-            i = PutDirect(bytes, i, length);
+            i = m_parser.AdvanceDirect(*this, bytes, i, length);
         if (i < length)
             PutByte(bytes[i++]);
     }
@@ -292,51 +325,6 @@ void CVT420Terminal::RemoveReceiveTap(IReceiveTap& tap)
 {
     std::lock_guard lock(m_tapMutex);
     std::erase(m_taps, &tap);
-}
-
-// Handles bytes from bytes[i] while the parser stays in the ground state and the bytes need
-// nothing but the direct paths; returns the index of the first byte left to PutByte.
-size_t CVT420Terminal::PutDirect(const uint8_t* bytes, size_t i, size_t length)
-{
-    while (i < length && m_state == ParserState::Ground) {
-        const uint8_t b = bytes[i];
-        if (b < 0x20) {
-            if (m_charsets.SingleShiftPending())
-                break;
-            if (b == ESC && i + 1 < length && bytes[i + 1] == '[' && StartsControlSequence()) {
-                i = PutControlSequenceRun(bytes, i + 2, length);
-                continue;
-            }
-            ExecuteControl(b);   // C0 bytes map to themselves
-            ++i;
-            continue;
-        }
-        const size_t written = PutTextRun(bytes + i, length - i);
-        if (written == 0)
-            break;
-        i += written;
-    }
-    return i;
-}
-
-// Whether ESC [ starts a control sequence now: not when the loaded soft set's designator is "[".
-bool CVT420Terminal::StartsControlSequence() const
-{
-    return m_softFont.Final() != '[' || !m_softFont.Matches('[', nullptr, 0);
-}
-
-// The parameters and final of a control sequence from bytes[i]; stops in the control-sequence
-// state when the block ends or a control interrupts it. Returns the index after what it took.
-size_t CVT420Terminal::PutControlSequenceRun(const uint8_t* bytes, size_t i, size_t length)
-{
-    m_params.Clear();
-    i = m_params.CollectRun(bytes, i, length);
-    if (i < length && bytes[i] >= 0x40 && bytes[i] <= 0x7E) {
-        DispatchControlFinal(bytes[i]);
-        return i + 1;
-    }
-    m_state = ParserState::ControlSequence;
-    return i;
 }
 
 void CVT420Terminal::NotifyViews()
@@ -359,37 +347,14 @@ void CVT420Terminal::PutByte(uint8_t b)
         PutUninterpreted(b);
         return;
     }
-    switch (m_state) {
-    case ParserState::Ground:
-        PutGround(b);
-        break;
-    case ParserState::Escape:
-        PutEscape(b);
-        break;
-    case ParserState::ControlSequence:
-        PutControlSequence(b);
-        break;
-    case ParserState::DeviceControl:
-        PutDeviceControl(b);
-        break;
-    case ParserState::PrinterController:
-        if (!m_watcher.Watch(b, [this](uint8_t out) { m_host.PrinterByte(out); })) {
-            m_printState = PRINT_IDLE;
-            m_host.SetPrinterController(false);
-            m_state = ParserState::Ground;
-        }
-        break;
-    case ParserState::TransferDetect:
-        PutTransferDetect(b);
-        break;
-    }
+    m_parser.Advance(*this, b);
 }
 
 // Writes the longest run of text at the start of `bytes` straight into the screen, as a
 // sequence of single graphic characters would: printable ASCII while GL maps it to itself,
 // and GR bytes while GR does. Returns 0 when the run is empty or when the current modes need
 // the byte-by-byte path.
-size_t CVT420Terminal::PutTextRun(const uint8_t* bytes, size_t length)
+size_t CVT420Terminal::PrintRun(const uint8_t* bytes, size_t length)
 {
     if (m_insertMode || !m_charsets.IsPrintableIdentity())
         return 0;
@@ -438,13 +403,14 @@ size_t CVT420Terminal::PutTextRun(const uint8_t* bytes, size_t length)
     return run;
 }
 
-void CVT420Terminal::PutGround(uint8_t b)
+// Codes below 0x20 are controls, and 0x7F..0x9F unless GR holds a 128-set. Every set maps
+// C0 bytes to themselves; only a pending single shift needs the mapping.
+VTCode CVT420Terminal::Decode(uint8_t b)
 {
+    if (b < 0x20 && !m_charsets.SingleShiftPending())
+        return {b, true};
     const uint16_t c = m_charsets.Map(b);
-    if (c < 0x20 || (c >= 0x7F && c < 0xA0 && !m_charsets.IsGRa128Set()))
-        ExecuteControl(c);
-    else
-        WriteCharacter(c);
+    return {c, c < 0x20 || (c >= 0x7F && c < 0xA0 && !m_charsets.IsGRa128Set())};
 }
 
 // Interpretation off: printable bytes as themselves, every other byte as its name in angle
@@ -465,17 +431,11 @@ void CVT420Terminal::PutUninterpreted(uint8_t b)
     m_attr = saved;
 }
 
-void CVT420Terminal::EnterState(ParserState state)
-{
-    m_params.Clear();
-    m_state = state;
-}
-
-void CVT420Terminal::ExecuteControl(uint16_t c)
+void CVT420Terminal::Execute(uint16_t c)
 {
     if (c >= 0xA0)
         return;
-    if (const Handler handler = TerminalTables::kControls[c])
+    if (const TerminalTables::ControlHandler handler = TerminalTables::kControls[c])
         (this->*handler)();
 }
 
@@ -489,75 +449,43 @@ void CVT420Terminal::DoShiftIn()
     m_charsets.InvokeGL(0);
 }
 
+// CAN: the parser is back in the ground state; with "AutoRecv" it looks for a ZModem start.
 void CVT420Terminal::DoCancel()
 {
-    if (GetSetting(Setting::AutoRecv) == 1) {
-        m_state = ParserState::TransferDetect;
-        m_transferMatched = 0;
-    } else {
-        m_state = ParserState::Ground;
+    if (GetSetting(Setting::AutoRecv) == 1)
+        m_parser.DetectTransfer();
+}
+
+// First, a sequence that designates the loaded soft set does that and nothing else. Small
+// enough to inline: every ESC [ comes through here.
+bool CVT420Terminal::EscDispatch(const CIntermediates& intermediates, uint8_t final)
+{
+    if (m_softFont.Matches(final, intermediates.Data(), intermediates.Count())) {
+        DesignateSoftSet(intermediates);
+        return true;
     }
+    const TerminalTables::EscapeHandler handler = TerminalTables::kEscapeIndex.Choose(final, intermediates);
+    if (handler)
+        (this->*handler)(intermediates, final);
+    return handler != nullptr;
 }
 
-void CVT420Terminal::DoEnterEscape()
+void CVT420Terminal::DesignateSoftSet(const CIntermediates& intermediates)
 {
-    EnterState(ParserState::Escape);
+    if (const int g = ChosenGSet(intermediates); g >= 0)
+        m_charsets.Designate(g, -1);
 }
 
-void CVT420Terminal::PutEscape(uint8_t b)
+void CVT420Terminal::CsiDispatch(const CParams& params, const CIntermediates& intermediates, uint8_t final)
 {
-    if (b >= 0x20 && b <= 0x2F)
-        m_params.Collect(b);
-    else if ((b >= 0x30 && b <= 0x7E) || b >= 0xA0)
-        DispatchEscapeFinal(b);
-    else
-        ExecuteControl(b);
+    if (const TerminalTables::SequenceHandler handler = TerminalTables::kControlIndex.Choose(final, intermediates))
+        (this->*handler)(params);
 }
 
-void CVT420Terminal::DispatchEscapeFinal(uint8_t final)
+void CVT420Terminal::PrinterControllerEnded()
 {
-    m_state = ParserState::Ground;
-    m_final = final;
-    if (m_softFont.Matches(final, m_params.Intermediates(), m_params.IntermediateCount())) {
-        if (const int g = ChosenGSet(); g >= 0)
-            m_charsets.Designate(g, -1);
-        return;
-    }
-    if (const Handler handler = TerminalTables::Choose(TerminalTables::kEscapeIndex, final, m_params))
-        (this->*handler)();
-}
-
-void CVT420Terminal::PutControlSequence(uint8_t b)
-{
-    if (b >= 0x20 && b <= 0x3F)
-        m_params.Collect(b);
-    else if (b >= 0x40 && b <= 0x7E)
-        DispatchControlFinal(b);
-    else if (b >= 0xA0)
-        m_state = ParserState::Ground;
-    else
-        ExecuteControl(b);
-}
-
-void CVT420Terminal::DispatchControlFinal(uint8_t final)
-{
-    m_state = ParserState::Ground;
-    m_final = final;
-    if (const Handler handler = TerminalTables::Choose(TerminalTables::kControlIndex, final, m_params))
-        (this->*handler)();
-}
-
-void CVT420Terminal::PutTransferDetect(uint8_t b)
-{
-    static constexpr char kStart[] = "B00";
-    if (b != static_cast<uint8_t>(kStart[m_transferMatched])) {
-        m_state = ParserState::Ground;
-        return;
-    }
-    if (++m_transferMatched == 3) {
-        m_state = ParserState::Ground;
-        m_host.RequestZModemReceive();
-    }
+    m_printState = PRINT_IDLE;
+    m_host.SetPrinterController(false);
 }
 
 void CVT420Terminal::Bell()
@@ -608,10 +536,8 @@ void CVT420Terminal::Reset(bool runLoginScript)
     m_charsets.Initialise();
     m_savedCharsets.Initialise();
 
-    m_state = ParserState::Ground;
-    m_params.Clear();
-    m_transferMatched = 0;
-    m_dcsSubState = 0;
+    m_parser.Reset();
+    m_dcsKind = DeviceString::Ignored;
     m_dcsData.clear();
     m_dcsOverflow = false;
     m_wrapPending = false;
@@ -656,8 +582,8 @@ void CVT420Terminal::WriteCharacter(uint16_t c)
     }
     if (m_capture && !m_capture->DebugForm() && !m_onStatusLine)
         m_capture->CaptureCharacter(c);
-    if (m_insertMode && m_column <= m_columns - 2)
-        m_screen.MoveCells(m_row, 1, m_column, m_columns - 2, m_column + 1, false);
+    if (m_insertMode)   // the side margins do not count here
+        ShiftRect({m_row, m_column, m_row, m_columns - 1}, 0, 1);
     uint16_t attr = m_attr;
     if (c >= 0x2500 && c <= 0x257F && GetSetting(Setting::LineDraw) == 1) {
         attr |= ATTR_LINEDRAW;
@@ -784,25 +710,23 @@ int CVT420Terminal::RowSpanRight() const
     return m_left == 0 && m_right == m_columns - 1 ? kLastColumn : m_right;
 }
 
+// The scrolling region between the side margins.
+CVT420Terminal::Rect CVT420Terminal::ScrollRegion() const
+{
+    return {m_top, m_left, m_bottom, RowSpanRight()};
+}
+
 void CVT420Terminal::ScrollUp(int n)
 {
     if (GetSetting(Setting::History) == 1)
         for (int i = 0; i < n; ++i)
             m_screen.PushToHistory(m_top + i);
-    const int kept = m_bottom - m_top - n + 1;
-    if (kept > 0)
-        m_screen.MoveRows(m_top, m_top + n, kept, m_left, RowSpanRight(), true);
-    else
-        m_screen.Erase(m_top, m_bottom - m_top + 1, m_left, RowSpanRight());
+    ShiftRect(ScrollRegion(), -n, 0);
 }
 
 void CVT420Terminal::ScrollDown(int n)
 {
-    const int kept = m_bottom - m_top - n + 1;
-    if (kept > 0)
-        m_screen.MoveRows(m_top + n, m_top, kept, m_left, RowSpanRight(), true);
-    else
-        m_screen.Erase(m_top, m_bottom - m_top + 1, m_left, RowSpanRight());
+    ShiftRect(ScrollRegion(), n, 0);
 }
 
 void CVT420Terminal::HorizontalTab()
@@ -820,9 +744,9 @@ void CVT420Terminal::DoTabSet()
     m_settings.SetTabStop(m_column);
 }
 
-void CVT420Terminal::DoTabClear()
+void CVT420Terminal::DoTabClear(const CParams& params)
 {
-    const int32_t mode = Param(0, 0);
+    const int32_t mode = params.Param(0, 0);
     if (mode == 0)
         m_settings.ClearTabStop(m_column);
     else if (mode == 3)
@@ -855,10 +779,10 @@ void CVT420Terminal::ResetMargins()
     m_right = m_columns - 1;
 }
 
-void CVT420Terminal::DoSetTopBottomMargins()
+void CVT420Terminal::DoSetTopBottomMargins(const CParams& params)
 {
-    int32_t top = Param(0, 1);
-    int32_t bottom = Param(1, m_lines);
+    int32_t top = params.Param(0, 1);
+    int32_t bottom = params.Param(1, m_lines);
     if (top == 0 && bottom == 0) {
         top = 1;
         bottom = m_lines;
@@ -866,9 +790,9 @@ void CVT420Terminal::DoSetTopBottomMargins()
     SetMargins(top - 1, bottom - 1, 0, m_columns - 1);
 }
 
-void CVT420Terminal::DoSetLeftRightMargins()
+void CVT420Terminal::DoSetLeftRightMargins(const CParams& params)
 {
-    SetMargins(m_top, m_bottom, Param(0, 1) - 1, Param(1, m_columns) - 1);
+    SetMargins(m_top, m_bottom, params.Param(0, 1) - 1, params.Param(1, m_columns) - 1);
 }
 
 void CVT420Terminal::SetOriginMode(bool on)
@@ -898,9 +822,9 @@ void CVT420Terminal::ErasePage()
     EraseWholeRows(0, m_lines - 1);
 }
 
-void CVT420Terminal::DoEraseInDisplay()
+void CVT420Terminal::DoEraseInDisplay(const CParams& params)
 {
-    const int32_t mode = std::max(Param(0, 0), 0);
+    const int32_t mode = std::max(params.Param(0, 0), 0);
     if (m_onStatusLine) {
         // On the status line the display is that one line.
         EraseStatusLine(mode == 0 ? m_column : 0, mode == 1 ? m_column : kLastColumn);
@@ -927,149 +851,146 @@ void CVT420Terminal::DoEraseInDisplay()
     }
 }
 
-void CVT420Terminal::DoEraseInLine()
+void CVT420Terminal::DoEraseInLine(const CParams& params)
 {
-    const int32_t mode = Param(0, 0);
+    const int32_t mode = params.Param(0, 0);
     const int left = mode == 0 ? m_column : 0;
     const int right = mode == 1 ? m_column : m_columns - 1;
     m_screen.Erase(m_row, 1, left, right);
 }
 
-void CVT420Terminal::DoEraseCharacters()
+void CVT420Terminal::DoEraseCharacters(const CParams& params)
 {
-    const int last = std::min(SaturatedSum(m_column, int64_t{CountParam()} - 1), m_columns - 1);
+    const int last = std::min(SaturatedSum(m_column, int64_t{CountParam(params)} - 1), m_columns - 1);
     if (last >= m_column)
         m_screen.Erase(m_row, 1, m_column, last);
 }
 
-void CVT420Terminal::DoInsertCharacters()
+// Moves the contents of r by `down` rows or `right` columns (one of them 0; negative moves up
+// or left) inside r: what leaves r is lost, what is uncovered becomes blank, and a move by r's
+// height or width or more blanks the whole of r. Inserting, deleting and scrolling all come
+// down to this.
+void CVT420Terminal::ShiftRect(Rect r, int down, int right)
 {
-    const int available = m_right - m_column + 1;
-    const int n = std::min(CountParam(), available);
-    if (n <= 0)
+    if (r.Empty())
         return;
-    if (n < available)
-        m_screen.MoveCells(m_row, 1, m_column, m_right - n, m_column + n, true);
-    else
-        m_screen.Erase(m_row, 1, m_column, m_right);
+    const int rows = r.bottom - r.top + 1;
+    const int keptRows = rows - std::abs(down);
+    const int keptColumns = r.right - r.left + 1 - std::abs(right);
+    if (keptRows <= 0 || keptColumns <= 0)
+        m_screen.Erase(r.top, rows, r.left, r.right);
+    else if (down != 0)
+        m_screen.MoveRows(r.top + std::max(down, 0), r.top + std::max(-down, 0), keptRows, r.left, r.right, true);
+    else if (right != 0)
+        m_screen.MoveCells(r.top, rows, r.left + std::max(-right, 0), r.right - std::max(right, 0),
+                           r.left + std::max(right, 0), true);
 }
 
-void CVT420Terminal::DoDeleteCharacters()
+// The cursor row from the cursor to the right margin.
+CVT420Terminal::Rect CVT420Terminal::RowFromCursor() const
 {
-    const int available = m_right - m_column + 1;
-    const int n = std::min(CountParam(), available);
-    if (n <= 0)
-        return;
-    if (n < available)
-        m_screen.MoveCells(m_row, 1, m_column + n, m_right, m_column, true);
-    else
-        m_screen.Erase(m_row, 1, m_column, m_right);
+    return {m_row, m_column, m_row, m_right};
 }
 
-void CVT420Terminal::DoInsertLines()
+// The rows from the cursor row to the bottom margin, between the side margins.
+CVT420Terminal::Rect CVT420Terminal::RowsFromCursor() const
 {
-    const int available = m_bottom - m_row + 1;
-    const int n = std::min(CountParam(), available);
-    if (n <= 0)
-        return;
-    if (n < available)
-        m_screen.MoveRows(m_row + n, m_row, available - n, m_left, RowSpanRight(), true);
-    else
-        m_screen.Erase(m_row, available, m_left, RowSpanRight());
+    return {m_row, m_left, m_bottom, RowSpanRight()};
 }
 
-void CVT420Terminal::DoDeleteLines()
+// The scrolling region's rows from the cursor column to the right margin.
+CVT420Terminal::Rect CVT420Terminal::ColumnsFromCursor() const
 {
-    const int available = m_bottom - m_row + 1;
-    const int n = std::min(CountParam(), available);
-    if (n <= 0)
-        return;
-    if (n < available)
-        m_screen.MoveRows(m_row, m_row + n, available - n, m_left, RowSpanRight(), true);
-    else
-        m_screen.Erase(m_row, available, m_left, RowSpanRight());
+    return {m_top, m_column, m_bottom, m_right};
 }
 
-void CVT420Terminal::DoInsertColumns()
+void CVT420Terminal::DoInsertCharacters(const CParams& params)
 {
-    const int available = m_right - m_column + 1;
-    const int n = std::min(CountParam(), available);
-    if (n <= 0 || m_onStatusLine)
-        return;
-    const int rows = m_bottom - m_top + 1;
-    if (n < available)
-        m_screen.MoveCells(m_top, rows, m_column, m_right - n, m_column + n, true);
-    else
-        m_screen.Erase(m_top, rows, m_column, m_right);
+    ShiftRect(RowFromCursor(), 0, CountParam(params));
 }
 
-void CVT420Terminal::DoDeleteColumns()
+void CVT420Terminal::DoDeleteCharacters(const CParams& params)
 {
-    const int available = m_right - m_column + 1;
-    const int n = std::min(CountParam(), available);
-    if (n <= 0 || m_onStatusLine)
-        return;
-    const int rows = m_bottom - m_top + 1;
-    if (n < available)
-        m_screen.MoveCells(m_top, rows, m_column + n, m_right, m_column, true);
-    else
-        m_screen.Erase(m_top, rows, m_column, m_right);
+    ShiftRect(RowFromCursor(), 0, -CountParam(params));
 }
 
-void CVT420Terminal::DoLineSize()
+void CVT420Terminal::DoInsertLines(const CParams& params)
+{
+    ShiftRect(RowsFromCursor(), CountParam(params), 0);
+}
+
+void CVT420Terminal::DoDeleteLines(const CParams& params)
+{
+    ShiftRect(RowsFromCursor(), -CountParam(params), 0);
+}
+
+void CVT420Terminal::DoInsertColumns(const CParams& params)
+{
+    if (!m_onStatusLine)
+        ShiftRect(ColumnsFromCursor(), 0, CountParam(params));
+}
+
+void CVT420Terminal::DoDeleteColumns(const CParams& params)
+{
+    if (!m_onStatusLine)
+        ShiftRect(ColumnsFromCursor(), 0, -CountParam(params));
+}
+
+// ESC # 3, ESC # 4, ESC # 5, ESC # 6.
+void CVT420Terminal::DoLineSize(const CIntermediates&, uint8_t final)
 {
     static constexpr uint16_t kLineAttribute[] = {LINE_DOUBLE_TOP, LINE_DOUBLE_BOTTOM, LINE_SINGLE, LINE_DOUBLE_WIDTH};
-    m_screen.SetLineAttribute(m_row, kLineAttribute[m_final - '3']);
+    m_screen.SetLineAttribute(m_row, kLineAttribute[final - '3']);
 }
 
 // ---------------------------------------------------------------------------------------
 // Character-set designation
 
 // The G set named by the first designating intermediate: ( G0, ) G1, * G2, + G3, - G1, . G2, / G3.
-int CVT420Terminal::ChosenGSet() const
+int CVT420Terminal::ChosenGSet(const CIntermediates& intermediates)
 {
     static constexpr std::pair<uint8_t, int> kDesignators[] = {
         {'(', 0}, {')', 1}, {'*', 2}, {'+', 3}, {'-', 1}, {'.', 2}, {'/', 3}};
-    for (int i = 0; i < m_params.IntermediateCount(); ++i)
+    for (int i = 0; i < intermediates.Count(); ++i)
         for (const auto& [c, g] : kDesignators)
-            if (m_params.Intermediates()[i] == c)
+            if (intermediates.Data()[i] == c)
                 return g;
     return -1;
 }
 
 // ESC ( 0, ESC ( % 5, ESC ( >, ESC - A and ESC ( B: the set each designating final names.
-void CVT420Terminal::DoDesignateSet()
+void CVT420Terminal::DoDesignateSet(const CIntermediates& intermediates, uint8_t final)
 {
     static constexpr std::pair<uint8_t, int> kSetFinals[] = {
         {'0', Charset::DecGraphic}, {'5', Charset::DecSupplement}, {'>', Charset::DecTechnical},
         {'A', Charset::IsoLatin1}, {'B', Charset::Ascii}};
-    const int g = ChosenGSet();
-    for (const auto& [final, set] : kSetFinals)
-        if (final == m_final && g >= 0)
+    const int g = ChosenGSet(intermediates);
+    for (const auto& [setFinal, set] : kSetFinals)
+        if (setFinal == final && g >= 0)
             m_charsets.Designate(g, set);
 }
 
-void CVT420Terminal::DoDesignateUserPreferred()
+void CVT420Terminal::DoDesignateUserPreferred(const CIntermediates& intermediates, uint8_t)
 {
     const int32_t set = GetSetting(Setting::UPSS);
-    if (const int g = ChosenGSet(); g >= 0 && set >= 0 && set < Charset::Count)
+    if (const int g = ChosenGSet(intermediates); g >= 0 && set >= 0 && set < Charset::Count)
         m_charsets.Designate(g, set);
 }
 
-void CVT420Terminal::DoDesignateNational()
+void CVT420Terminal::DoDesignateNational(const CIntermediates& intermediates, uint8_t final)
 {
     static constexpr std::pair<uint8_t, int> kNationalFinals[] = {
         {'A', 1}, {'4', 2}, {'5', 3}, {'R', 4}, {'9', 5}, {'K', 6}, {'Y', 7},
         {'6', 8}, {'`', 9}, {'Z', 11}, {'7', 12}, {'=', 13}};
-    const int g = ChosenGSet();
+    const int g = ChosenGSet(intermediates);
     if (g < 0)
         return;
-    if (m_final == '6' && m_params.HasIntermediate('%')) {
+    if (final == '6' && intermediates.Has('%')) {
         m_charsets.DesignateNational(g, 10);
         return;
     }
-    for (const auto& [final, nrc] : kNationalFinals)
-        if (final == m_final)
+    for (const auto& [nationalFinal, nrc] : kNationalFinals)
+        if (nationalFinal == final)
             m_charsets.DesignateNational(g, nrc);
 }
 

@@ -1,13 +1,13 @@
 #pragma once
-// The terminal of one session: parses the bytes the host sends and turns them into changes
-// of the screen buffer and the session's settings, replies to the host, and requests to
-// printing, scripts and file transfer.
+// The terminal of one session: interprets what its parser (CVTParser) recognises in the
+// bytes the host sends, turning it into changes of the screen buffer and the session's
+// settings, replies to the host, and requests to printing, scripts and file transfer. The
+// dispatch tables (CVT420Terminal.cpp) name each function by its mnemonic.
 
-#include "print/CPrinterWatcher.h"
 #include "terminal/CCharsetState.h"
-#include "terminal/CParamCollector.h"
 #include "terminal/CScreenBuffer.h"
 #include "terminal/CSoftFont.h"
+#include "terminal/CVTParser.h"
 #include "terminal/ITerminalHost.h"
 #include "settings/SettingsTable.h"
 
@@ -28,7 +28,7 @@ public:
 
 class CVT420Terminal {
 public:
-    enum class ParserState : uint8_t { Ground, Escape, ControlSequence, DeviceControl, PrinterController, TransferDetect };
+    using ParserState = CVTParser::State;
     enum PrintState { PRINT_IDLE = 0, PRINT_AUTO = 1, PRINT_CONTROLLER = 2 };
     // Upper bound of a device control string's data; longer strings are consumed and dropped.
     static constexpr size_t kMaxDeviceStringData = 256 * 1024;
@@ -58,15 +58,12 @@ public:
     int BottomMargin() const { return m_bottom; }
     int LeftMargin() const { return m_left; }
     int RightMargin() const { return m_right; }
-    ParserState State() const { return m_state; }
+    ParserState State() const { return m_parser.CurrentState(); }
     int PrintMode() const { return m_printState; }
     uint16_t CurrentAttribute() const { return m_attr; }
 
     // The page count that goes with a page length, 0 for a length the terminal does not offer.
     static int PagesForLines(int lines);
-
-    // Dispatch tables: one handler per recognised final, chosen by the intermediates.
-    using Handler = void (CVT420Terminal::*)();
 
 private:
     struct SavedCursor {
@@ -75,33 +72,48 @@ private:
         int32_t cursorVisible = 1;
         int32_t cursorType = 0;
     };
+    struct Rect {
+        int top, left, bottom, right;
+        bool Empty() const { return bottom < top || right < left; }
+    };
 
     int32_t GetSetting(int number) const;
     void SetSetting(int number, int32_t value);
     int Lines() const { return m_lines; }
     int Columns() const { return m_columns; }
-    int32_t Param(int k, int32_t defaultValue) const { return m_params.Param(k, defaultValue); }
-    int32_t CountParam() const { return Param(0, 1); }
-    int ChosenGSet() const;
+    // The count of a control sequence: parameter 0, default 1.
+    static int32_t CountParam(const CParams& params) { return params.Param(0, 1); }
+    static int ChosenGSet(const CIntermediates& intermediates);
     void ValidateGeometry();
     void BringCursorInside();
 
-    // Parser.
-    void PutGround(uint8_t b);
-    size_t PutDirect(const uint8_t* bytes, size_t i, size_t length);
-    size_t PutTextRun(const uint8_t* bytes, size_t length);
-    bool StartsControlSequence() const;
-    size_t PutControlSequenceRun(const uint8_t* bytes, size_t i, size_t length);
+    // What the parser hands over (CVTParser.h describes each call). The dispatches are inline:
+    // the parser's direct path calls them for every control sequence.
+    friend class CVTParser;
+    size_t PrintRun(const uint8_t* bytes, size_t length);
+    VTCode Decode(uint8_t b);
+    void Print(uint16_t c) { WriteCharacter(c); }
+    void Execute(uint16_t c);
+    inline bool EscDispatch(const CIntermediates& intermediates, uint8_t final);
+    inline void CsiDispatch(const CParams& params, const CIntermediates& intermediates, uint8_t final);
+    void DcsHook(const CParams& params, const CIntermediates& intermediates, uint8_t final);
+    void DcsPut(uint8_t b);
+    void DcsUnhook();
+    void PrinterPut(uint8_t b) { m_host.PrinterByte(b); }
+    void PrinterControllerEnded();
+    void TransferStart() { m_host.RequestZModemReceive(); }
+
     void PutUninterpreted(uint8_t b);
-    void PutEscape(uint8_t b);
-    void PutControlSequence(uint8_t b);
-    void PutDeviceControl(uint8_t b);
-    void PutTransferDetect(uint8_t b);
-    void ExecuteControl(uint16_t c);
-    void EnterState(ParserState state);
-    void DispatchEscapeFinal(uint8_t final);
-    void DispatchControlFinal(uint8_t final);
     void NotifyViews();
+
+    // The dispatch tables' entries: controls take no arguments, escape sequences their
+    // intermediates and final, control sequences their parameters (the tables have chosen by
+    // final and intermediates already). These adapt a function without arguments.
+    friend struct TerminalTables;
+    template <void (CVT420Terminal::*Action)()>
+    void EscAction(const CIntermediates&, uint8_t) { (this->*Action)(); }
+    template <void (CVT420Terminal::*Action)()>
+    void CsiAction(const CParams&) { (this->*Action)(); }
 
     // Graphic characters and cursor movement.
     void WriteCharacter(uint16_t c);
@@ -119,34 +131,32 @@ private:
     void LineFeed();
     void NextLine();
     int RowSpanRight() const;
+    inline void ShiftRect(Rect r, int down, int right);
+    Rect ScrollRegion() const;
+    Rect RowFromCursor() const;
+    Rect RowsFromCursor() const;
+    Rect ColumnsFromCursor() const;
     void ScrollUp(int n);
     void ScrollDown(int n);
     void HorizontalTab();
     void SetMargins(int top, int bottom, int left, int right);
     void ResetMargins();
-    bool InScrollRegion() const { return m_row <= m_bottom; }
 
-    // Control functions, dispatched from the tables.
+    // Controls and escape sequences.
     void DoNothing() {}
-    void DoIndex() { Index(); }
-    void DoNextLine() { NextLine(); }
-    void DoReverseIndex() { ReverseIndex(); }
     void DoTabSet();
     void DoCursorLeftOne() { CursorLeft(1); }
     void DoCursorRightOne() { CursorRight(1); }
-        void DoSingleShift2() { m_charsets.SingleShift(2); }
+    void DoSingleShift2() { m_charsets.SingleShift(2); }
     void DoSingleShift3() { m_charsets.SingleShift(3); }
-    void DoEnterControlSequence() { EnterState(ParserState::ControlSequence); }
-    void DoEnterEscape();
     void DoShiftOut();
     void DoShiftIn();
     void DoCancel();
-    void DoEnterDeviceControl();
-    void DoGround() { m_state = ParserState::Ground; }
-    void DoLineSize();
-    void DoDesignateSet();
-    void DoDesignateUserPreferred();
-    void DoDesignateNational();
+    void DoLineSize(const CIntermediates& intermediates, uint8_t final);
+    void DoDesignateSet(const CIntermediates& intermediates, uint8_t final);
+    void DesignateSoftSet(const CIntermediates& intermediates);
+    void DoDesignateUserPreferred(const CIntermediates& intermediates, uint8_t final);
+    void DoDesignateNational(const CIntermediates& intermediates, uint8_t final);
     void DoKeypadApplication();
     void DoKeypadNumeric();
     void DoG2IntoGL() { m_charsets.InvokeGL(2); }
@@ -155,83 +165,82 @@ private:
     void DoG2IntoGR() { m_charsets.InvokeGR(2); }
     void DoG3IntoGR() { m_charsets.InvokeGR(3); }
 
-    void DoInsertCharacters();
-    void DoCursorUp() { CursorUp(CountParam()); }
-    void DoCursorDown() { CursorDown(CountParam()); }
-    void DoCursorRight() { CursorRight(CountParam()); }
-    void DoCursorLeft() { CursorLeft(CountParam()); }
-    void DoCursorPosition() { CursorPosition(Param(0, 1), Param(1, 1)); }
-    void DoEraseInDisplay();
-    void DoEraseInLine();
-    void DoInsertLines();
-    void DoDeleteLines();
-    void DoDeleteCharacters();
-    void DoEraseCharacters();
-    void DoTabClear();
-    void DoSetTopBottomMargins();
-    void DoSetLeftRightMargins();
-    void DoInsertColumns();
-    void DoDeleteColumns();
+    // Control sequences: editing and cursor movement.
+    void DoInsertCharacters(const CParams& params);
+    void DoCursorUp(const CParams& params) { CursorUp(CountParam(params)); }
+    void DoCursorDown(const CParams& params) { CursorDown(CountParam(params)); }
+    void DoCursorRight(const CParams& params) { CursorRight(CountParam(params)); }
+    void DoCursorLeft(const CParams& params) { CursorLeft(CountParam(params)); }
+    void DoCursorPosition(const CParams& params) { CursorPosition(params.Param(0, 1), params.Param(1, 1)); }
+    void DoEraseInDisplay(const CParams& params);
+    void DoEraseInLine(const CParams& params);
+    void DoInsertLines(const CParams& params);
+    void DoDeleteLines(const CParams& params);
+    void DoDeleteCharacters(const CParams& params);
+    void DoEraseCharacters(const CParams& params);
+    void DoTabClear(const CParams& params);
+    void DoSetTopBottomMargins(const CParams& params);
+    void DoSetLeftRightMargins(const CParams& params);
+    void DoInsertColumns(const CParams& params);
+    void DoDeleteColumns(const CParams& params);
 
     // Renditions, modes and reports.
-    void DoSelectGraphicRendition();
-    void DoSetMode() { SetModes(true); }
-    void DoResetMode() { SetModes(false); }
+    void DoSelectGraphicRendition(const CParams& params);
+    void DoSetAnsiModes(const CParams& params) { SetModes(params, &CVT420Terminal::SetAnsiMode, true); }
+    void DoResetAnsiModes(const CParams& params) { SetModes(params, &CVT420Terminal::SetAnsiMode, false); }
+    void DoSetPrivateModes(const CParams& params) { SetModes(params, &CVT420Terminal::SetPrivateMode, true); }
+    void DoResetPrivateModes(const CParams& params) { SetModes(params, &CVT420Terminal::SetPrivateMode, false); }
     void DoPrimaryDeviceAttributes();
     void DoSecondaryDeviceAttributes();
     void DoTerminalUnitReport();
-    void DoDeviceStatusReport();
-    void DoMediaCopy();
+    void DoDeviceStatusReport(const CParams& params);
+    void DoMediaCopy(const CParams& params) { MediaCopy(params.Param(0, 0)); }
+    void DoPrivateMediaCopy(const CParams& params) { MediaCopy(-params.Param(0, 0)); }
     void DoSaveCursor();
     void DoRestoreCursor();
     void DoSoftReset();
     void Answerback();
-    void SetModes(bool set);
+    void SetModes(const CParams& params, void (CVT420Terminal::*setMode)(int mode, bool set), bool set);
     void SetAnsiMode(int mode, bool set);
     void SetPrivateMode(int mode, bool set);
     void SetOriginMode(bool on);
+    // A media copy request: the parameter, negated for the private ('?') form.
+    void MediaCopy(int32_t request);
     void Reply(std::string_view bytes);
 
     // Pages, geometry, status line, protection, rectangles.
-    void DoPagePositionAbsolute();
-    void DoPagePositionForward();
-    void DoPagePositionBackward();
-    void DoNextPage();
-    void DoPrecedingPage();
+    void DoPagePositionAbsolute(const CParams& params);
+    void DoPagePositionForward(const CParams& params);
+    void DoPagePositionBackward(const CParams& params);
+    void DoNextPage(const CParams& params);
+    void DoPrecedingPage(const CParams& params);
     void GoToPage(int64_t oneBasedPage);
-    void DoSetColumnsPerPage();
-    void DoSetLinesPerPage();
+    void DoSetColumnsPerPage(const CParams& params);
+    void DoSetLinesPerPage(const CParams& params);
     void SwitchGeometry(int lines, int columns);
-    void DoSelectStatusDisplayType();
-    void DoSelectActiveStatusDisplay();
+    void DoSelectStatusDisplayType(const CParams& params);
+    void DoSelectActiveStatusDisplay(const CParams& params);
     void MoveToStatusLine();
     void LeaveStatusLine();
-    void DoSelectCharacterProtection();
-    void DoSelectiveEraseInDisplay();
-    void DoSelectiveEraseInLine();
-    void DoSelectiveEraseRectangle();
-    void DoEraseRectangle();
-    void DoFillRectangle();
-    void DoChangeAttributesInRectangle();
-    void DoReverseAttributesInRectangle();
-    void DoCopyRectangle();
-    void DoSelectAttributeChangeExtent();
-    struct Rect {
-        int top, left, bottom, right;
-        bool Empty() const { return bottom < top || right < left; }
-    };
-    Rect RectangleAt(int k) const;
-    uint16_t RenditionsFrom(int k, uint16_t start) const;
+    void DoSelectCharacterProtection(const CParams& params);
+    void DoSelectiveEraseInDisplay(const CParams& params);
+    void DoSelectiveEraseInLine(const CParams& params);
+    void DoSelectiveEraseRectangle(const CParams& params);
+    void DoEraseRectangle(const CParams& params);
+    void DoFillRectangle(const CParams& params);
+    void DoChangeAttributesInRectangle(const CParams& params);
+    void DoReverseAttributesInRectangle(const CParams& params);
+    void DoCopyRectangle(const CParams& params);
+    void DoSelectAttributeChangeExtent(const CParams& params);
+    Rect RectangleAt(const CParams& params, int k) const;
+    static uint16_t RenditionsFrom(const CParams& params, int k, uint16_t start);
     template <typename BlockOp> void ForAffectedCells(const Rect& r, BlockOp op);
-    void AppendDeviceStringData(uint8_t b);
-    void EndDeviceString();
 
     void EraseWholeRows(int first, int last);
     void EraseStatusLine(int left, int right);
     void ErasePage();
     void Bell();
 
-    friend struct TerminalTables;
 
     CSettings& m_settings;
     ITerminalHost& m_host;
@@ -242,17 +251,16 @@ private:
     CCharsetState m_charsets;
     CCharsetState m_savedCharsets;
     CSoftFont m_softFont;
-    CParamCollector m_params;
-    CPrinterWatcher m_watcher;
+    CVTParser m_parser;
 
     int m_lines = 24;      // geometry in use, validated copies of "Lines", "Columns", "Pages"
     int m_columns = 80;
     int m_pages = 6;
-    ParserState m_state = ParserState::Ground;
-    uint8_t m_final = 0;   // final byte of the sequence being dispatched
-    int m_transferMatched = 0;
-    int m_dcsSubState = 0;
-    uint8_t m_dcsFinal = 0;
+    // The device control string under way: what it does when it ends, the parameters a soft
+    // font load needs, and its data, bounded (an overflowed string is dropped whole).
+    enum class DeviceString : uint8_t { Ignored, SoftFont, ScriptText, ScriptFile };
+    DeviceString m_dcsKind = DeviceString::Ignored;
+    int m_dcsParams[8] = {};
     bool m_dcsOverflow = false;
     std::vector<uint8_t> m_dcsData;
 

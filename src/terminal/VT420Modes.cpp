@@ -51,34 +51,30 @@ constexpr const char* kPrimaryAttributes[] = {
 
 } // namespace
 
-void CVT420Terminal::DoSelectGraphicRendition()
+void CVT420Terminal::DoSelectGraphicRendition(const CParams& params)
 {
-    if (m_params.ParamCount() == 0) {
+    if (params.Count() == 0) {
         m_attr = ApplyRendition(m_attr, 0);
         return;
     }
-    for (int k = 0; k < m_params.ParamCount(); ++k)
-        m_attr = ApplyRendition(m_attr, Param(k, 0));
+    for (int k = 0; k < params.Count(); ++k)
+        m_attr = ApplyRendition(m_attr, params.Param(k, 0));
 }
 
 // Applies the parameters from index k on, in order, as renditions to `start`.
-uint16_t CVT420Terminal::RenditionsFrom(int k, uint16_t start) const
+uint16_t CVT420Terminal::RenditionsFrom(const CParams& params, int k, uint16_t start)
 {
-    for (; k < m_params.ParamCount(); ++k)
-        start = ApplyRendition(start, Param(k, 0));
+    for (; k < params.Count(); ++k)
+        start = ApplyRendition(start, params.Param(k, 0));
     return start;
 }
 
-void CVT420Terminal::SetModes(bool set)
+// Every parameter in turn, default 0.
+void CVT420Terminal::SetModes(const CParams& params, void (CVT420Terminal::*setMode)(int mode, bool set), bool set)
 {
-    const bool isPrivate = m_params.HasIntermediate('?');
-    const int count = std::max(m_params.ParamCount(), 1);
-    for (int k = 0; k < count; ++k) {
-        if (isPrivate)
-            SetPrivateMode(Param(k, 0), set);
-        else
-            SetAnsiMode(Param(k, 0), set);
-    }
+    const int count = std::max(params.Count(), 1);
+    for (int k = 0; k < count; ++k)
+        (this->*setMode)(params.Param(k, 0), set);
 }
 
 void CVT420Terminal::SetAnsiMode(int mode, bool set)
@@ -122,9 +118,9 @@ void CVT420Terminal::DoTerminalUnitReport()
     Reply("\x1bP!|PELMO SOFTWARE Secure Brindlark 4.1\x1b\\");
 }
 
-void CVT420Terminal::DoDeviceStatusReport()
+void CVT420Terminal::DoDeviceStatusReport(const CParams& params)
 {
-    if (m_params.HasIntermediate('?') || Param(0, 0) != 6)
+    if (params.Param(0, 0) != 6)
         return;
     char report[32];
     const int length = std::snprintf(report, sizeof report, "\x1b[%d;%dR", m_row + 1, m_column + 1);
@@ -136,10 +132,8 @@ void CVT420Terminal::Answerback()
     Reply(m_settings.GetString(Setting::AnswerBack));
 }
 
-void CVT420Terminal::DoMediaCopy()
+void CVT420Terminal::MediaCopy(int32_t request)
 {
-    const int32_t value = Param(0, 0);
-    const int32_t request = m_params.HasIntermediate('?') ? -value : value;
     // The print state holds one mode: auto print ends when stopped or when the printer
     // controller takes over, and a running auto print is not started a second time.
     const bool autoPrinting = m_printState == PRINT_AUTO;
@@ -153,9 +147,8 @@ void CVT420Terminal::DoMediaCopy()
         break;
     case 5:
         m_printState = PRINT_CONTROLLER;
-        m_watcher.Reset();
         m_host.SetPrinterController(true);
-        m_state = ParserState::PrinterController;
+        m_parser.EnterPrinterController();
         break;
     case -5:
         if (!autoPrinting) {
@@ -204,5 +197,4 @@ void CVT420Terminal::DoSoftReset()
     ResetMargins();
     Home();
     m_charsets.Initialise();
-    m_state = ParserState::Ground;
 }

@@ -1,24 +1,17 @@
-// Pages, the geometry switch, the status line, character protection, rectangular areas and
-// device control strings.
+// Pages, the geometry switch, the status line, character protection and rectangular areas.
 
 #include "settings/CSettings.h"
 #include "terminal/CVT420Terminal.h"
 
 #include <algorithm>
-#include <string_view>
 
 namespace {
 
-constexpr uint8_t ESC = 0x1B;
-constexpr uint8_t ST = 0x9C;
 constexpr int kLastColumn = CScreenBuffer::kWidth - 1;
 constexpr uint16_t kRenditionBits = ATTR_BOLD | ATTR_UNDERLINE | ATTR_BLINK | ATTR_REVERSE;
 
 // Lines per page and the page count that goes with it.
 constexpr std::pair<int, int> kLinePages[] = {{24, 6}, {25, 5}, {36, 4}, {48, 3}, {72, 2}, {144, 1}};
-
-// Device control string sub-states.
-enum { DCS_HEADER = 0, DCS_DATA = 1, DCS_ESCAPE = 2 };
 
 } // namespace
 
@@ -39,41 +32,41 @@ void CVT420Terminal::GoToPage(int64_t oneBasedPage)
         m_screen.SwitchPage(static_cast<int>(oneBasedPage - 1));
 }
 
-void CVT420Terminal::DoPagePositionAbsolute()
+void CVT420Terminal::DoPagePositionAbsolute(const CParams& params)
 {
-    GoToPage(Param(0, 0));
+    GoToPage(params.Param(0, 0));
 }
 
-void CVT420Terminal::DoPagePositionForward()
+void CVT420Terminal::DoPagePositionForward(const CParams& params)
 {
-    GoToPage(int64_t{m_screen.CurrentPage()} + 1 + CountParam());
+    GoToPage(int64_t{m_screen.CurrentPage()} + 1 + CountParam(params));
 }
 
-void CVT420Terminal::DoPagePositionBackward()
+void CVT420Terminal::DoPagePositionBackward(const CParams& params)
 {
-    GoToPage(int64_t{m_screen.CurrentPage()} + 1 - CountParam());
+    GoToPage(int64_t{m_screen.CurrentPage()} + 1 - CountParam(params));
 }
 
-void CVT420Terminal::DoNextPage()
+void CVT420Terminal::DoNextPage(const CParams& params)
 {
-    DoPagePositionForward();
+    DoPagePositionForward(params);
     SetCursor(0, 0);
 }
 
-void CVT420Terminal::DoPrecedingPage()
+void CVT420Terminal::DoPrecedingPage(const CParams& params)
 {
-    DoPagePositionBackward();
+    DoPagePositionBackward(params);
     SetCursor(0, 0);
 }
 
-void CVT420Terminal::DoSetColumnsPerPage()
+void CVT420Terminal::DoSetColumnsPerPage(const CParams& params)
 {
-    SwitchGeometry(-1, Param(0, m_columns));
+    SwitchGeometry(-1, params.Param(0, m_columns));
 }
 
-void CVT420Terminal::DoSetLinesPerPage()
+void CVT420Terminal::DoSetLinesPerPage(const CParams& params)
 {
-    SwitchGeometry(Param(0, m_lines), -1);
+    SwitchGeometry(params.Param(0, m_lines), -1);
 }
 
 // Lines or columns below 0 mean "keep the current value".
@@ -107,9 +100,9 @@ void CVT420Terminal::SwitchGeometry(int lines, int columns)
 // ---------------------------------------------------------------------------------------
 // Status line
 
-void CVT420Terminal::DoSelectStatusDisplayType()
+void CVT420Terminal::DoSelectStatusDisplayType(const CParams& params)
 {
-    const int32_t wanted = Param(0, 1) == 2 ? 1 : 0;
+    const int32_t wanted = params.Param(0, 1) == 2 ? 1 : 0;
     if (wanted == GetSetting(Setting::StatusLine))
         return;
     SetSetting(Setting::StatusLine, wanted);
@@ -122,9 +115,9 @@ void CVT420Terminal::DoSelectStatusDisplayType()
     m_host.SettingsChanged(CHANGE_LAYOUT);
 }
 
-void CVT420Terminal::DoSelectActiveStatusDisplay()
+void CVT420Terminal::DoSelectActiveStatusDisplay(const CParams& params)
 {
-    if (Param(0, 0) == 1 && GetSetting(Setting::StatusLine) == 1)
+    if (params.Param(0, 0) == 1 && GetSetting(Setting::StatusLine) == 1)
         MoveToStatusLine();
     else
         LeaveStatusLine();
@@ -156,17 +149,17 @@ void CVT420Terminal::LeaveStatusLine()
 // ---------------------------------------------------------------------------------------
 // Character protection and selective erase
 
-void CVT420Terminal::DoSelectCharacterProtection()
+void CVT420Terminal::DoSelectCharacterProtection(const CParams& params)
 {
-    if (Param(0, 0) == 1)
+    if (params.Param(0, 0) == 1)
         m_attr |= ATTR_PROTECTED;
     else
         m_attr &= ~ATTR_PROTECTED;
 }
 
-void CVT420Terminal::DoSelectiveEraseInDisplay()
+void CVT420Terminal::DoSelectiveEraseInDisplay(const CParams& params)
 {
-    const int32_t mode = Param(0, 0);
+    const int32_t mode = params.Param(0, 0);
     if (m_onStatusLine) {
         m_screen.SelectiveErase(m_lines, 1, mode == 0 ? m_column : 0, mode == 1 ? m_column : kLastColumn);
         return;
@@ -184,9 +177,9 @@ void CVT420Terminal::DoSelectiveEraseInDisplay()
     }
 }
 
-void CVT420Terminal::DoSelectiveEraseInLine()
+void CVT420Terminal::DoSelectiveEraseInLine(const CParams& params)
 {
-    const int32_t mode = Param(0, 0);
+    const int32_t mode = params.Param(0, 0);
     m_screen.SelectiveErase(m_row, 1, mode == 0 ? m_column : 0, mode == 1 ? m_column : m_columns - 1);
 }
 
@@ -194,34 +187,34 @@ void CVT420Terminal::DoSelectiveEraseInLine()
 // Rectangular areas
 
 // The rectangle given by parameters k..k+3, one-based on the page, clamped to the screen.
-CVT420Terminal::Rect CVT420Terminal::RectangleAt(int k) const
+CVT420Terminal::Rect CVT420Terminal::RectangleAt(const CParams& params, int k) const
 {
     Rect r;
-    r.top = std::max(Param(k, m_top + 1) - 1, 0);
-    r.left = std::max(Param(k + 1, m_left + 1) - 1, 0);
-    r.bottom = std::min(Param(k + 2, m_bottom + 1) - 1, m_lines - 1);
-    r.right = std::min(Param(k + 3, m_right + 1) - 1, m_columns - 1);
+    r.top = std::max(params.Param(k, m_top + 1) - 1, 0);
+    r.left = std::max(params.Param(k + 1, m_left + 1) - 1, 0);
+    r.bottom = std::min(params.Param(k + 2, m_bottom + 1) - 1, m_lines - 1);
+    r.right = std::min(params.Param(k + 3, m_right + 1) - 1, m_columns - 1);
     return r;
 }
 
-void CVT420Terminal::DoSelectiveEraseRectangle()
+void CVT420Terminal::DoSelectiveEraseRectangle(const CParams& params)
 {
-    const Rect r = RectangleAt(0);
+    const Rect r = RectangleAt(params, 0);
     if (!r.Empty())
         m_screen.SelectiveErase(r.top, r.bottom - r.top + 1, r.left, r.right);
 }
 
-void CVT420Terminal::DoEraseRectangle()
+void CVT420Terminal::DoEraseRectangle(const CParams& params)
 {
-    const Rect r = RectangleAt(0);
+    const Rect r = RectangleAt(params, 0);
     if (!r.Empty())
         m_screen.Erase(r.top, r.bottom - r.top + 1, r.left, r.right);
 }
 
-void CVT420Terminal::DoFillRectangle()
+void CVT420Terminal::DoFillRectangle(const CParams& params)
 {
-    const auto ch = static_cast<uint16_t>(Param(0, 0x20));
-    const Rect r = RectangleAt(1);
+    const auto ch = static_cast<uint16_t>(params.Param(0, 0x20));
+    const Rect r = RectangleAt(params, 1);
     if (!r.Empty())
         m_screen.FillRect(r.top, r.left, r.bottom, r.right, ch, m_attr);
 }
@@ -246,32 +239,32 @@ void CVT420Terminal::ForAffectedCells(const Rect& r, BlockOp op)
         op(r.bottom, m_left, r.bottom, r.right);
 }
 
-void CVT420Terminal::DoChangeAttributesInRectangle()
+void CVT420Terminal::DoChangeAttributesInRectangle(const CParams& params)
 {
-    const uint16_t attr = RenditionsFrom(4, ATTR_DEFAULT);
-    ForAffectedCells(RectangleAt(0), [this, attr](int top, int left, int bottom, int right) {
+    const uint16_t attr = RenditionsFrom(params, 4, ATTR_DEFAULT);
+    ForAffectedCells(RectangleAt(params, 0), [this, attr](int top, int left, int bottom, int right) {
         m_screen.SetAttributes(top, left, bottom, right, attr);
     });
 }
 
-void CVT420Terminal::DoReverseAttributesInRectangle()
+void CVT420Terminal::DoReverseAttributesInRectangle(const CParams& params)
 {
-    const auto mask = static_cast<uint16_t>(RenditionsFrom(4, 0) & kRenditionBits);
-    ForAffectedCells(RectangleAt(0), [this, mask](int top, int left, int bottom, int right) {
+    const auto mask = static_cast<uint16_t>(RenditionsFrom(params, 4, 0) & kRenditionBits);
+    ForAffectedCells(RectangleAt(params, 0), [this, mask](int top, int left, int bottom, int right) {
         m_screen.ToggleAttributes(top, left, bottom, right, mask);
     });
 }
 
-void CVT420Terminal::DoCopyRectangle()
+void CVT420Terminal::DoCopyRectangle(const CParams& params)
 {
-    const Rect source = RectangleAt(0);
+    const Rect source = RectangleAt(params, 0);
     const int currentPage = m_screen.CurrentPage() + 1;
-    const int32_t sourcePage = Param(4, currentPage);
-    const int32_t destinationPage = Param(7, currentPage);
+    const int32_t sourcePage = params.Param(4, currentPage);
+    const int32_t destinationPage = params.Param(7, currentPage);
     if (source.Empty() || sourcePage < 1 || sourcePage > m_pages || destinationPage < 1 || destinationPage > m_pages)
         return;
-    const int top = std::max(Param(5, m_top + 1) - 1, 0);
-    const int left = std::max(Param(6, m_left + 1) - 1, 0);
+    const int top = std::max(params.Param(5, m_top + 1) - 1, 0);
+    const int left = std::max(params.Param(6, m_left + 1) - 1, 0);
     if (top >= m_lines || left >= m_columns)
         return;
     // The part of the destination outside the page's rows or the screen's columns is dropped.
@@ -281,83 +274,7 @@ void CVT420Terminal::DoCopyRectangle()
                       destinationPage - 1, top, left);
 }
 
-void CVT420Terminal::DoSelectAttributeChangeExtent()
+void CVT420Terminal::DoSelectAttributeChangeExtent(const CParams& params)
 {
-    m_rectangleExtent = Param(0, 0) == 2;
-}
-
-// ---------------------------------------------------------------------------------------
-// Device control strings
-
-void CVT420Terminal::DoEnterDeviceControl()
-{
-    EnterState(ParserState::DeviceControl);
-    m_dcsSubState = DCS_HEADER;
-    m_dcsData.clear();
-    m_dcsOverflow = false;
-}
-
-void CVT420Terminal::AppendDeviceStringData(uint8_t b)
-{
-    if (m_dcsData.size() >= kMaxDeviceStringData) {
-        m_dcsOverflow = true;
-        return;
-    }
-    m_dcsData.push_back(b);   // grows geometrically: a long string costs linear time
-}
-
-void CVT420Terminal::PutDeviceControl(uint8_t b)
-{
-    switch (m_dcsSubState) {
-    case DCS_HEADER:
-        if (b < 0x40) {
-            m_params.Collect(b);
-        } else if (b <= 0x7E) {
-            m_dcsFinal = b;
-            m_dcsSubState = DCS_DATA;
-        } else {
-            m_state = ParserState::Ground;
-        }
-        break;
-    case DCS_DATA:
-        if (b == ESC)
-            m_dcsSubState = DCS_ESCAPE;
-        else if (b == ST)
-            EndDeviceString();
-        else
-            AppendDeviceStringData(b);
-        break;
-    case DCS_ESCAPE:
-        if (b == '\\') {
-            EndDeviceString();
-        } else {
-            AppendDeviceStringData(ESC);
-            AppendDeviceStringData(b);
-            m_dcsSubState = DCS_DATA;
-        }
-        break;
-    }
-}
-
-// A string whose data overflowed the bound is dropped whole: a truncated soft font or
-// script must not run.
-void CVT420Terminal::EndDeviceString()
-{
-    m_state = ParserState::Ground;
-    if (m_dcsData.empty() || m_dcsOverflow) {
-        m_dcsData.clear();
-        return;
-    }
-    if (m_dcsFinal == '{') {
-        int params[8];
-        for (int k = 0; k < 8; ++k)
-            params[k] = Param(k, 0);
-        m_softFont.Load(params, m_dcsData.data(), m_dcsData.size());
-        m_host.RepaintAll();
-    }
-    if (m_params.HasIntermediate('$') && (m_dcsFinal == 't' || m_dcsFinal == 's')) {
-        const std::string_view data(reinterpret_cast<const char*>(m_dcsData.data()), m_dcsData.size());
-        m_host.StartScript(data, m_dcsFinal == 's', true);
-    }
-    m_dcsData.clear();
+    m_rectangleExtent = params.Param(0, 0) == 2;
 }

@@ -1,0 +1,21 @@
+#include "terminal/CVTParser.h"
+
+void CVTParser::Reset()
+{
+    m_state = State::Ground;
+    m_dcs = Dcs::Header;
+    m_transferMatched = 0;
+    m_collector.Clear();
+}
+
+void CVTParser::EnterPrinterController()
+{
+    m_watcher.Reset();
+    m_state = State::PrinterController;
+}
+
+void CVTParser::DetectTransfer()
+{
+    m_transferMatched = 0;
+    m_state = State::TransferDetect;
+}
