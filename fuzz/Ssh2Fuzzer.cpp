@@ -7,9 +7,9 @@
 //           authentication dispatcher);
 //   mode 2: the same once the shell runs (the connection dispatcher and the channel).
 // In modes 1 and 2 the rest is a sequence of payloads, each a 16-bit big-endian length and
-// that many bytes; the client's own sends are interleaved. Whatever comes, the core must not
-// crash, everything it sends must be well-formed packets for the server, and Ended must be
-// its last event.
+// that many bytes; the client's own sends (typed bytes, a new terminal size) are interleaved.
+// Whatever comes, the core must not crash, everything it sends must be well-formed packets
+// for the server, and Ended must be its last event.
 
 #include "SshTestKeys.h"
 #include "SshTestServer.h"
@@ -107,6 +107,7 @@ void FeedPayloads(const uint8_t* data, size_t size, bool loggedIn)
         at += length;
         const uint8_t typed[] = {'l', 's', '\r'};
         run.client.SendData(typed);
+        run.client.ResizeTerminal(static_cast<uint32_t>(80 + at % 53), 24);
         run.Exchange();
     }
 }
