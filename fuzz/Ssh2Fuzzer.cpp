@@ -3,13 +3,15 @@
 //   mode 0: the raw stream from the first byte on (identification, packets before the keys,
 //           KEXINIT, the key-exchange reply with its host key and signature);
 //   mode 1: payloads sent by a server of the tests' own, encrypted, while the client tries a
-//           wrong password again and again (the authentication dispatcher);
+//           wrong password and a refused public key in turn, again and again (the
+//           authentication dispatcher);
 //   mode 2: the same once the shell runs (the connection dispatcher and the channel).
 // In modes 1 and 2 the rest is a sequence of payloads, each a 16-bit big-endian length and
-// that many bytes; the client's own sends are interleaved. Whatever comes, the core must not
-// crash, everything it sends must be well-formed packets for the server, and Ended must be
-// its last event.
+// that many bytes; the client's own sends (typed bytes, a new terminal size) are interleaved.
+// Whatever comes, the core must not crash, everything it sends must be well-formed packets
+// for the server, and Ended must be its last event.
 
+#include "SshTestKeys.h"
 #include "SshTestServer.h"
 
 #include "ssh/CSsh2Client.h"
@@ -31,6 +33,7 @@ struct Run {
     SshTestServer server;
     CSsh2Client client{Options()};
     bool ended = false;
+    bool nextWithKey = false;
 
     static CSsh2Client::Options Options()
     {
@@ -47,8 +50,12 @@ struct Run {
             ended = event->kind == CSsh2Event::Kind::Ended;
             if (event->kind == CSsh2Event::Kind::HostKey)
                 client.AnswerHostKey(true);
-            if (event->kind == CSsh2Event::Kind::CredentialsNeeded)
-                client.SupplyPassword("fuzz", password);
+            if (event->kind == CSsh2Event::Kind::CredentialsNeeded) {
+                client.SupplyLogin({.user = "fuzz", .usePublicKey = nextWithKey, .password = password});
+                nextWithKey = !nextWithKey;
+            }
+            if (event->kind == CSsh2Event::Kind::UserKeyNeeded)
+                client.SupplyUserKey({TestKeyPair(SshProtocol::V2)});
             if (event->kind == CSsh2Event::Kind::Data)
                 client.DataConsumed(event->bytes.size());
         }
@@ -100,6 +107,7 @@ void FeedPayloads(const uint8_t* data, size_t size, bool loggedIn)
         at += length;
         const uint8_t typed[] = {'l', 's', '\r'};
         run.client.SendData(typed);
+        run.client.ResizeTerminal(static_cast<uint32_t>(80 + at % 53), 24);
         run.Exchange();
     }
 }

@@ -117,13 +117,30 @@ void CSsh2Channel::OnConfirmation(std::span<const uint8_t> payload)
         Fail(SshErrorCode::CannotOpenChannel);
     CSshWireWriter pty;
     pty.AppendString(m_terminal.type);
-    pty.AppendUint32(m_terminal.columns);
-    pty.AppendUint32(m_terminal.rows);
-    pty.AppendUint32(0);   // width in pixels
-    pty.AppendUint32(0);   // height in pixels
+    AppendSize(pty);
     pty.AppendString(std::string_view{});   // no terminal modes
     SendRequest("pty-req", true, pty.Bytes());
     m_step = Step::PtyRequested;
+}
+
+// Columns, rows, and the size in pixels, which is not given.
+void CSsh2Channel::AppendSize(CSshWireWriter& writer) const
+{
+    writer.AppendUint32(m_terminal.columns);
+    writer.AppendUint32(m_terminal.rows);
+    writer.AppendUint32(0);
+    writer.AppendUint32(0);
+}
+
+void CSsh2Channel::Resize(uint32_t columns, uint32_t rows)
+{
+    m_terminal.columns = columns;
+    m_terminal.rows = rows;
+    if (m_step != Step::PtyRequested && m_step != Step::Shell)
+        return;
+    CSshWireWriter size;
+    AppendSize(size);
+    SendRequest("window-change", false, size.Bytes());
 }
 
 void CSsh2Channel::OnPtyAnswer(uint8_t number)

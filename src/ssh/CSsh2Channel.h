@@ -1,6 +1,8 @@
 #pragma once
 // The session channel (RFC 4254): CHANNEL_OPEN "session", then "pty-req" with the terminal
-// name and size (want reply), then "shell"; from then on terminal bytes flow both ways.
+// name and size (want reply), then "shell"; from then on terminal bytes flow both ways. A new
+// terminal size goes to the server as "window-change" (no reply wanted) once the pseudo-
+// terminal has been asked for; before that, "pty-req" carries it.
 //
 // Sending: bytes are queued (up to kSendQueueLimit) and go out as CHANNEL_DATA as the
 // server's window and maximum packet size allow; WINDOW_ADJUST releases more.
@@ -19,6 +21,8 @@
 #include <deque>
 #include <span>
 #include <string>
+
+class CSshWireWriter;
 
 class CSsh2Channel {
 public:
@@ -47,6 +51,8 @@ public:
     size_t Send(std::span<const uint8_t> bytes);
     // The owner has taken `n` bytes of Data events.
     void DataConsumed(size_t n);
+    // The terminal now has `columns` and `rows`.
+    void Resize(uint32_t columns, uint32_t rows);
 
 private:
     enum class Step { Idle, Opening, PtyRequested, Shell, Closed };
@@ -58,6 +64,7 @@ private:
     void OnData(std::span<const uint8_t> payload, bool extended);
     void OnRequest(std::span<const uint8_t> payload);
     void OnClose();
+    void AppendSize(CSshWireWriter& writer) const;
     void SendRequest(std::string_view type, bool wantReply, std::span<const uint8_t> details = {});
     void SendSimple(uint8_t number);
     void Flush();

@@ -48,7 +48,7 @@ CSsh2Client::CSsh2Client(Options options)
     : m_options(std::move(options)),
       m_packet(m_random),
       m_kex(m_packet, *this, m_random),
-      m_auth(*this, m_options.user, m_options.password),
+      m_auth(*this, m_random, m_options.user, m_options.password),
       m_channel(*this, m_options.terminal)
 {
 }
@@ -97,9 +97,14 @@ void CSsh2Client::AnswerHostKey(bool accept)
     });
 }
 
-void CSsh2Client::SupplyPassword(std::string user, std::string password)
+void CSsh2Client::SupplyLogin(const SshLogin& login)
 {
-    Guarded([&] { m_auth.SupplyPassword(std::move(user), std::move(password)); });
+    Guarded([&] { m_auth.SupplyLogin(login); });
+}
+
+void CSsh2Client::SupplyUserKey(const AuthenticationKey& key)
+{
+    Guarded([&] { m_auth.SupplyUserKey(key); });
 }
 
 void CSsh2Client::SupplyPasswordChange(std::string oldPassword, std::string newPassword)
@@ -122,6 +127,11 @@ size_t CSsh2Client::SendData(std::span<const uint8_t> bytes)
 void CSsh2Client::DataConsumed(size_t n)
 {
     Guarded([&] { m_channel.DataConsumed(n); });
+}
+
+void CSsh2Client::ResizeTerminal(uint32_t columns, uint32_t rows)
+{
+    Guarded([&] { m_channel.Resize(columns, rows); });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -241,7 +251,7 @@ void CSsh2Client::OnKeyExchangeCompleted()
     Emit({.kind = CSsh2Event::Kind::KeyExchanged});
     if (m_state == State::KeyExchange) {
         m_state = State::Authentication;
-        m_auth.Start();
+        m_auth.Start(m_kex.SessionId());
     }
 }
 

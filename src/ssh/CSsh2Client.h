@@ -29,6 +29,9 @@
 #include "ssh/CSsh2Packet.h"
 #include "ssh/CSsh2UserAuth.h"
 #include "ssh/ISsh2Link.h"
+#include "ssh/SshUserKey.h"
+
+#include "platform/IUserPrompt.h"
 
 #include <cryptopp/osrng.h>
 
@@ -45,7 +48,7 @@ public:
 
     struct Options {
         std::string clientVersion = kClientVersion;
-        // Sent without asking when both are set.
+        // The stored log-in: sent without asking when both are set.
         std::string user;
         std::string password;
         CSsh2Channel::Terminal terminal;
@@ -65,7 +68,12 @@ public:
 
     // Answers to events (see CSsh2Event); an answer nobody asked for is ignored.
     void AnswerHostKey(bool accept);
-    void SupplyPassword(std::string user, std::string password);
+    // The "SSH Authorization" answer: a password is sent; a public key is asked for with
+    // UserKeyNeeded.
+    void SupplyLogin(const SshLogin& login);
+    // The key pair for UserKeyNeeded, as the key store loaded it; without keys the connection
+    // ends with the failure's message ("Connection aborted." or "Can't load keys for user.").
+    void SupplyUserKey(const AuthenticationKey& key);
     void SupplyPasswordChange(std::string oldPassword, std::string newPassword);
     // The owner declines a question: the connection ends with "Connection aborted.".
     void Cancel();
@@ -75,6 +83,9 @@ public:
     size_t SendData(std::span<const uint8_t> bytes);
     // The owner has taken `n` bytes of Data events; the window is given back only for them.
     void DataConsumed(size_t n);
+    // The terminal's new size, for the server's pseudo-terminal ("window-change"); no answer
+    // comes.
+    void ResizeTerminal(uint32_t columns, uint32_t rows);
 
     State CurrentState() const { return m_state; }
     const std::string& ServerVersion() const { return m_identification.ServerVersion(); }

@@ -1,7 +1,7 @@
 #pragma once
 // What the SSH2 connection core tells its owner, in order. Some events ask for an answer
-// (HostKey, CredentialsNeeded, PasswordChangeNeeded): the core waits for the answering call
-// and meanwhile goes on reading, so the owner may answer at once or later.
+// (HostKey, CredentialsNeeded, UserKeyNeeded, PasswordChangeNeeded): the core waits for the
+// answering call and meanwhile goes on reading, so the owner may answer at once or later.
 //
 // Threads: plain data.
 
@@ -19,9 +19,14 @@ struct CSsh2Event {
         KeyExchanged,         // new keys are in force (after the first exchange and each re-key)
         ServiceAccepted,      // the server accepted "ssh-userauth"
         Banner,               // text: the server's banner, to be shown
-        CredentialsNeeded,    // answer SupplyPassword or Cancel; retry: a request failed before
-        PasswordChangeNeeded, // answer SupplyPasswordChange or Cancel; text: the prompt; retry:
-                              // the previous change was refused
+        CredentialsNeeded,    // answer SupplyLogin or Cancel; retry: a request failed before
+        UserKeyNeeded,        // the user chose public-key log-in: load the key pair of `user`
+                              // with the passphrase `secret` and answer SupplyUserKey
+        PasswordChangeNeeded, // answer SupplyPasswordChange or Cancel; user: whose password;
+                              // text: the prompt; retry: the previous change was refused
+        StoreLogin,           // keep `user` and the password `secret` as the session's log-in,
+                              // so that the next connection sends them without asking; both are
+                              // empty after a refused request, which clears the stored log-in
         Authenticated,
         ShellReady,           // the shell runs; data flows both ways
         Data,                 // bytes: output of the shell; count them with DataConsumed
@@ -33,6 +38,8 @@ struct CSsh2Event {
 
     Kind kind{};
     std::string text{};
+    std::string user{};
+    std::string secret{};   // a password or a key's passphrase, as the kind says
     std::vector<uint8_t> bytes{};
     uint32_t value = 0;
     bool retry = false;

@@ -5,7 +5,6 @@
 #include <cryptopp/dsa.h>
 
 #include <array>
-#include <optional>
 #include <string_view>
 
 namespace {
@@ -18,12 +17,15 @@ bool ReadName(CSshWireReader& reader)
     return name && *name == CByteBlock(kName);
 }
 
-std::optional<CryptoPP::DSA::PublicKey> ReadKey(std::span<const uint8_t> keyBlob)
+// The numbers of an "ssh-dss" key blob: p, q, g, y and, in a private blob, x. Each must be
+// positive, and p no larger than the limit.
+template <size_t Count>
+std::optional<std::array<CryptoPP::Integer, Count>> ReadKeyNumbers(std::span<const uint8_t> blob)
 {
-    CSshWireReader reader(keyBlob);
+    CSshWireReader reader(blob);
     if (!ReadName(reader))
         return std::nullopt;
-    std::array<CryptoPP::Integer, 4> values;   // p, q, g, y
+    std::array<CryptoPP::Integer, Count> values;
     for (CryptoPP::Integer& value : values) {
         const std::optional<CryptoPP::Integer> read = reader.ReadMpint();
         if (!read || read->NotPositive())
@@ -32,8 +34,16 @@ std::optional<CryptoPP::DSA::PublicKey> ReadKey(std::span<const uint8_t> keyBlob
     }
     if (values[0].BitCount() > CSshDssSignature::kMaxPrimeBits)
         return std::nullopt;
+    return values;
+}
+
+std::optional<CryptoPP::DSA::PublicKey> ReadKey(std::span<const uint8_t> keyBlob)
+{
+    const auto values = ReadKeyNumbers<4>(keyBlob);   // p, q, g, y
+    if (!values)
+        return std::nullopt;
     CryptoPP::DSA::PublicKey key;
-    key.Initialize(values[0], values[1], values[2], values[3]);
+    key.Initialize((*values)[0], (*values)[1], (*values)[2], (*values)[3]);
     return key;
 }
 
@@ -66,4 +76,28 @@ bool CSshDssSignature::Verify(std::span<const uint8_t> keyBlob, std::span<const 
     } catch (const CryptoPP::Exception&) {
         return false;
     }
+}
+
+std::optional<std::vector<uint8_t>> CSshDssSignature::Sign(std::span<const uint8_t> privateBlob,
+                                                           std::span<const uint8_t> message,
+                                                           CryptoPP::RandomNumberGenerator& random)
+{
+    const auto values = ReadKeyNumbers<5>(privateBlob);   // p, q, g, y, x
+    if (!values)
+        return std::nullopt;
+    CryptoPP::DSA::PrivateKey key;
+    key.Initialize((*values)[0], (*values)[1], (*values)[2], (*values)[4]);
+    std::array<uint8_t, kSignatureSize> signature{};
+    try {
+        const CryptoPP::DSA::Signer signer(key);
+        if (signer.SignatureLength() != kSignatureSize)
+            return std::nullopt;
+        signer.SignMessage(random, message.data(), message.size(), signature.data());
+    } catch (const CryptoPP::Exception&) {
+        return std::nullopt;
+    }
+    CSshWireWriter blob;
+    blob.AppendString(kName);
+    blob.AppendString(signature);
+    return std::vector<uint8_t>(blob.Bytes().begin(), blob.Bytes().end());
 }

@@ -36,18 +36,6 @@ enum class UserKeyLoad {
     StoreUnreadable = 4,   // the table cannot be read; the store has shown why
 };
 
-// Why a key for authentication could not be had; the values are the SSH error codes that the
-// transports throw.
-enum class KeyLoadFailure {
-    ConnectionAborted = 4,   // a prompt was cancelled, or the passphrase was wrong too often
-    CannotLoadKeys = 10,     // no key even after creating one, or the store cannot be read
-};
-
-struct AuthenticationKey {
-    std::optional<SshKeyPair> keys;
-    KeyLoadFailure failure = KeyLoadFailure::CannotLoadKeys;   // when there are no keys
-};
-
 class CSshKeyStore {
 public:
     // The user's program folder (UserFolder()) holds the tables' folder and the ".pub" files.

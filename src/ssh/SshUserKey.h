@@ -25,6 +25,19 @@ struct SshKeyPair {
     CByteBlock privateBlob;
 };
 
+// Why a key for authentication could not be had; the values are the SSH error codes that the
+// transports throw.
+enum class KeyLoadFailure {
+    ConnectionAborted = 4,   // a prompt was cancelled, or the passphrase was wrong too often
+    CannotLoadKeys = 10,     // no key even after creating one, or the store cannot be read
+};
+
+// The user's key for public-key log-in, as the key store loads it for a transport.
+struct AuthenticationKey {
+    std::optional<SshKeyPair> keys;
+    KeyLoadFailure failure = KeyLoadFailure::CannotLoadKeys;   // when there are no keys
+};
+
 // A new key pair: SSH2 a DSA key with a 1024-bit p and a 160-bit q; SSH1 an RSA key with a
 // 1024-bit modulus and e = 17. The randomness comes from the system's generator; `seed` is
 // mixed in as well, never used alone. Takes up to seconds.

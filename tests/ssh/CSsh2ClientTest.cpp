@@ -3,17 +3,27 @@
 // signature; the transport's messages in every state (IGNORE, DEBUG, UNIMPLEMENTED,
 // GLOBAL_REQUEST, unknown numbers, DISCONNECT); a damaged MAC; the client's messages held
 // during a server's re-key; the guess flag; the channel's windows both ways with
-// back-pressure; channel requests, EOF and CLOSE; password change and failures.
+// back-pressure; channel requests, EOF and CLOSE; the terminal's size changes; password and
+// public-key log-in, the stored log-in, password change and failures.
 
+#include "SshAuthenticationTrace.h"
+#include "SshTestKeys.h"
 #include "SshTestServer.h"
 
 #include "ssh/CSsh2Client.h"
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 namespace {
 
 using Kind = CSsh2Event::Kind;
+
+std::string Text(const CByteBlock& block)
+{
+    return {reinterpret_cast<const char*>(block.Data()), block.Length()};
+}
 
 class CSsh2ClientTest : public ::testing::Test {
 protected:
@@ -55,6 +65,12 @@ protected:
             m_events.push_back(*event);
             if (event->kind == Kind::HostKey && m_acceptHostKeys)
                 m_client->AnswerHostKey(true);
+            if (event->kind == Kind::CredentialsNeeded && !m_logins.empty()) {
+                m_client->SupplyLogin(m_logins.front());
+                m_logins.pop_front();
+            }
+            if (event->kind == Kind::UserKeyNeeded && m_userKey)
+                m_client->SupplyUserKey(*m_userKey);
             if (event->kind == Kind::Data) {
                 m_data.append(event->bytes.begin(), event->bytes.end());
                 if (m_consumeData)
@@ -123,6 +139,9 @@ protected:
     std::unique_ptr<CSsh2Client> m_client;
     std::vector<CSsh2Event> m_events;
     std::string m_data;
+    // Answers to CredentialsNeeded, in order, and to UserKeyNeeded.
+    std::deque<SshLogin> m_logins;
+    std::optional<AuthenticationKey> m_userKey;
     bool m_acceptHostKeys = true;
     bool m_consumeData = true;
 };
@@ -471,13 +490,12 @@ TEST_F(CSsh2ClientTest, ServerOpenedChannelIsRefused)
 
 TEST_F(CSsh2ClientTest, BannerAndWrongPasswordAskAgain)
 {
+    m_logins = {{.user = "tester", .password = SshTestServer::kPassword}};
     Connect({.banner = "Welcome\n"}, LogIn("wrong"));
     ASSERT_NE(Last(Kind::Banner), nullptr);
     EXPECT_EQ(Last(Kind::Banner)->text, "Welcome\n");
     ASSERT_NE(Last(Kind::CredentialsNeeded), nullptr);
     EXPECT_TRUE(Last(Kind::CredentialsNeeded)->retry);
-    m_client->SupplyPassword("tester", SshTestServer::kPassword);
-    Pump();
     EXPECT_EQ(Count(Kind::ShellReady), 1u);
     EXPECT_EQ(Sent(SSH_MSG_USERAUTH_REQUEST).size(), 2u);
 }
@@ -491,6 +509,100 @@ TEST_F(CSsh2ClientTest, NoCredentialsAsksFirstAndCancelEnds)
     m_client->Cancel();
     EXPECT_EQ((Drain(), EndText()), "Connection aborted.");
 }
+
+const SshLogin kKeyLogin{.user = "tester", .usePublicKey = true, .password = "passphrase"};
+const SshLogin kPasswordLogin{.user = "tester", .password = SshTestServer::kPassword};
+
+struct LogInCase {
+    const char* name;
+    bool keyAuthorized;
+    bool keyThenPassword;
+    std::string storedPassword;   // the log-in the client starts with, for user "tester"
+    std::vector<SshLogin> answers;
+    std::vector<std::string> trace;
+    std::vector<std::string> methods;   // of the requests sent
+
+    friend void PrintTo(const LogInCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CSsh2LogInTest : public CSsh2ClientTest, public ::testing::WithParamInterface<LogInCase> {};
+
+// The server accepts a request for "publickey" only when its signature over the session
+// identifier and the request verifies under the authorized key.
+TEST_P(CSsh2LogInTest, AsksTellsAndSends)
+{
+    const LogInCase& c = GetParam();
+    m_logins.assign(c.answers.begin(), c.answers.end());
+    m_userKey = AuthenticationKey{TestKeyPair(SshProtocol::V2)};
+    SshTestServer::Options server;
+    if (c.keyAuthorized)
+        server.authorizedKey.assign(m_userKey->keys->publicBlob.Data(),
+                                    m_userKey->keys->publicBlob.Data() + m_userKey->keys->publicBlob.Length());
+    server.keyThenPassword = c.keyThenPassword;
+    Connect(server, c.storedPassword.empty() ? CSsh2Client::Options{} : LogIn(c.storedPassword));
+
+    EXPECT_EQ(AuthenticationTrace(m_events), c.trace);
+    std::vector<std::string> methods;
+    for (const Bytes& request : Sent(SSH_MSG_USERAUTH_REQUEST)) {
+        CSshWireReader reader(request);
+        reader.Skip(1);
+        EXPECT_EQ(reader.ReadString(), CByteBlock(std::string_view("tester")));
+        EXPECT_EQ(reader.ReadString(), CByteBlock(std::string_view("ssh-connection")));
+        methods.push_back(Text(reader.ReadString().value()));
+    }
+    EXPECT_EQ(methods, c.methods);
+    EXPECT_EQ(Count(Kind::ShellReady), 1u);
+    EXPECT_EQ(EndText(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CSsh2LogInTest,
+    ::testing::Values(
+        LogInCase{"AuthorizedKey", true, false, "", {kKeyLogin},
+                  {"credentials", "key tester passphrase", "authenticated"}, {"publickey"}},
+        LogInCase{"RefusedKeyThenPassword", false, false, "", {kKeyLogin, kPasswordLogin},
+                  {"credentials", "key tester passphrase", "store", "credentials again", "store tester secret",
+                   "authenticated"},
+                  {"publickey", "password"}},
+        LogInCase{"PartialSuccessThenPassword", true, true, "", {kKeyLogin, kPasswordLogin},
+                  {"credentials", "key tester passphrase", "store", "credentials again", "store tester secret",
+                   "authenticated"},
+                  {"publickey", "password"}},
+        LogInCase{"StoredPasswordRefusedThenKey", true, false, "wrong", {kKeyLogin},
+                  {"store", "credentials again", "key tester passphrase", "authenticated"}, {"password", "publickey"}},
+        LogInCase{"StoredPasswordSentWithoutAsking", false, false, SshTestServer::kPassword, {}, {"authenticated"},
+                  {"password"}}),
+    [](const auto& info) { return info.param.name; });
+
+struct KeyFailureCase {
+    const char* name;
+    AuthenticationKey key;
+    const char* ended;
+
+    friend void PrintTo(const KeyFailureCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CSsh2KeyFailureTest : public CSsh2ClientTest, public ::testing::WithParamInterface<KeyFailureCase> {};
+
+TEST_P(CSsh2KeyFailureTest, EndsWithItsMessage)
+{
+    m_logins = {kKeyLogin};
+    m_userKey = GetParam().key;
+    Connect({}, {});
+    EXPECT_EQ(EndText(), GetParam().ended);
+    EXPECT_TRUE(Sent(SSH_MSG_USERAUTH_REQUEST).empty());
+}
+
+// A blob of the name "ssh-dss" and no numbers.
+const CByteBlock kNameOnly(Hex("00000007 7373682d647373"));
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CSsh2KeyFailureTest,
+    ::testing::Values(
+        KeyFailureCase{"Cancelled", {std::nullopt, KeyLoadFailure::ConnectionAborted}, "Connection aborted."},
+        KeyFailureCase{"NotLoaded", {std::nullopt, KeyLoadFailure::CannotLoadKeys}, "Can't load keys for user."},
+        KeyFailureCase{"NoKeyInTheBlob", {SshKeyPair{kNameOnly, kNameOnly}}, "Can't load keys for user."}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(CSsh2ClientTest, PasswordChangeIsAskedAndRetried)
 {
@@ -509,16 +621,59 @@ TEST_F(CSsh2ClientTest, PasswordChangeIsAskedAndRetried)
     EXPECT_EQ(change.ReadBoolean(), true);
     EXPECT_EQ(change.ReadString(), CByteBlock(std::string_view(SshTestServer::kPassword)));
     EXPECT_EQ(change.ReadString(), CByteBlock(std::string_view("fresh")));
-    ASSERT_EQ(Count(Kind::PasswordChangeNeeded), 2u);
+    EXPECT_EQ(AuthenticationTrace(m_events),
+              (std::vector<std::string>{"change tester", "store tester fresh", "store", "change tester"}));
     EXPECT_TRUE(Last(Kind::PasswordChangeNeeded)->retry);
     EXPECT_EQ(Last(Kind::PasswordChangeNeeded)->text, CSsh2UserAuth::kChangeRetryPrompt);
     EXPECT_EQ(EndText(), "");
 }
 
-TEST_F(CSsh2ClientTest, FailureWithoutPasswordMethodEnds)
+struct FailureMethodsCase {
+    const char* name;
+    const char* methods;
+    const char* ended;   // "" when the owner is asked again
+
+    friend void PrintTo(const FailureMethodsCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CSsh2FailureMethodsTest : public CSsh2ClientTest, public ::testing::WithParamInterface<FailureMethodsCase> {};
+
+TEST_P(CSsh2FailureMethodsTest, GoOnOnlyWithPasswordOrPublicKey)
 {
-    Connect({.failureMethods = "publickey,keyboard-interactive"}, LogIn("wrong"));
-    EXPECT_EQ(EndText(), "User authentication failed.");
+    Connect({.failureMethods = GetParam().methods}, LogIn("wrong"));
+    EXPECT_EQ(EndText(), GetParam().ended);
+    EXPECT_EQ(Count(Kind::CredentialsNeeded), *GetParam().ended ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CSsh2FailureMethodsTest,
+    ::testing::Values(FailureMethodsCase{"PublicKeyAmongOthers", "keyboard-interactive,publickey", ""},
+                      FailureMethodsCase{"PasswordAlone", "password", ""},
+                      FailureMethodsCase{"Neither", "keyboard-interactive,hostbased", "User authentication failed."}),
+    [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------------------
+// The terminal's size
+
+// Before the channel a new size waits for "pty-req"; from then on each one is sent.
+TEST_F(CSsh2ClientTest, SizeGoesIntoThePtyRequestThenIntoWindowChanges)
+{
+    Connect({}, {});
+    m_client->ResizeTerminal(90, 33);
+    m_client->SupplyLogin(kPasswordLogin);
+    Pump();
+    std::vector<Bytes> requests = Sent(SSH_MSG_CHANNEL_REQUEST);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(HexOf(requests[0]).substr(0, 2 * (1 + 4 + 4 + 7 + 1 + 4 + 5 + 8)),
+              "62" "00000007" "00000007" + HexOf(BytesOf("pty-req")) + "01" "00000005" + HexOf(BytesOf("vt420")) +
+                  "0000005a" "00000021");
+    m_client->ResizeTerminal(100, 40);
+    Pump();
+    requests = Sent(SSH_MSG_CHANNEL_REQUEST);
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(HexOf(requests[2]), "62" "00000007" "0000000d" + HexOf(BytesOf("window-change")) + "00"
+                                  "00000064" "00000028" "00000000" "00000000");
+    EXPECT_EQ(EndText(), "");
 }
 
 } // namespace

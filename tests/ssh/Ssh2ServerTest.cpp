@@ -1,16 +1,27 @@
 // The SSH2 core against OpenSSH's sshd on loopback (legacy algorithms), driven by a small
 // socket pump: the key exchange with each cipher up to SERVICE_ACCEPT, with the server's
-// bytes fed whole and one at a time; a password log-in with the banner, a shell and its
-// output; a refused password asked again; and server-started re-keys while the shell pours
-// out data and the client types, whose input must not be lost.
+// bytes fed whole and one at a time; a password log-in with the banner, a shell, its output
+// and a change of the terminal's size; a refused password asked again; public-key log-in with
+// a key made by the key store (accepted, refused, or accepted with a password still wanted);
+// and server-started re-keys while the shell pours out data and the client types, whose input
+// must not be lost.
 
+#include "RunProcess.h"
+#include "SshAuthenticationTrace.h"
 #include "SshPeer.h"
 #include "SshPump.h"
+#include "TempFolder.h"
+
+#include "platform/CScriptedPrompt.h"
+#include "ssh/CSshKeyStore.h"
+#include "ssh/IKeyCreationPrompt.h"
 
 #include <cryptopp/base64.h>
 #include <cryptopp/filters.h>
 
 #include <gtest/gtest.h>
+
+#include <deque>
 
 namespace {
 
@@ -134,6 +145,12 @@ TEST_F(Ssh2ServerTest, PasswordLogInRunsAShell)
         << pump.Output() << EndText(pump);
     EXPECT_NE(pump.Output().find("vt220 30 100 answer-42"), std::string::npos) << pump.Output();
 
+    pump.Client().ResizeTerminal(132, 43);
+    pump.Send("echo \"$(stty size)\" resized-$((6*7))\n");
+    ASSERT_TRUE(pump.RunUntil([&] { return pump.Output().find("resized-42") != std::string::npos; }))
+        << pump.Output() << EndText(pump);
+    EXPECT_NE(pump.Output().find("43 132 resized-42"), std::string::npos) << pump.Output();
+
     pump.Send("exit 3\n");
     ASSERT_TRUE(pump.RunUntil([&] { return pump.Saw(Kind::ChannelClosed); })) << pump.Output() << EndText(pump);
     const CSsh2Event* status = Find(pump, Kind::ExitStatus);
@@ -155,7 +172,7 @@ TEST_F(Ssh2ServerTest, RefusedPasswordIsAskedForAgain)
             return;
         EXPECT_TRUE(event.retry);
         if (++asked == 1)
-            client.SupplyPassword(SshPeer::kUser, "still-wrong");
+            client.SupplyLogin({.user = SshPeer::kUser, .password = "still-wrong"});
         else
             client.Cancel();
     });
@@ -165,6 +182,95 @@ TEST_F(Ssh2ServerTest, RefusedPasswordIsAskedForAgain)
     EXPECT_EQ(EndText(pump), "Connection aborted.");
     EXPECT_FALSE(pump.Saw(Kind::Authenticated));
 }
+
+// A key pair of the test user in a key store of its own, made once: the store writes its
+// public key as RFC 4716 text, which ssh-keygen turns into an authorized_keys line.
+struct StoredUserKey {
+    static constexpr const char* kPassphrase = "key-passphrase";
+
+    TempFolder folder;
+    CSshKeyStore store{SshProtocol::V2, folder.Path()};
+    std::string authorizedLine;
+
+    static StoredUserKey& Get()
+    {
+        static StoredUserKey key;
+        return key;
+    }
+
+private:
+    StoredUserKey()
+    {
+        CScriptedPrompt prompt;
+        if (!store.CreateUserKeyPair(SshPeer::kUser, kPassphrase, {}, prompt))
+            return;
+        const std::string exported = store.PublicKeyPath(SshPeer::kUser);
+        const ProcessResult imported = RunProcess("ssh-keygen -i -m RFC4716 -f '" + exported + "'");
+        if (imported.status == 0)
+            authorizedLine = imported.out;
+    }
+};
+
+class CNoKeyCreation : public IKeyCreationPrompt {
+public:
+    std::optional<KeyCreationRequest> AskForKeyCreation(SshProtocol, std::string_view) override { return std::nullopt; }
+};
+
+struct PublicKeyCase {
+    const char* name;
+    bool authorized;
+    const char* extraConfig;
+    std::vector<std::string> trace;
+
+    friend void PrintTo(const PublicKeyCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Ssh2PublicKeyTest : public Ssh2ServerTest, public ::testing::WithParamInterface<PublicKeyCase> {};
+
+// The owner answers "SSH Authorization" first with the public key, then with the password,
+// and loads the key from the store as the transport does.
+TEST_P(Ssh2PublicKeyTest, LogsIn)
+{
+    if (!SshPeer::CanLogIn())
+        GTEST_SKIP() << "the test user exists only for a server started as root";
+    StoredUserKey& key = StoredUserKey::Get();
+    ASSERT_FALSE(key.authorizedLine.empty());
+    ASSERT_TRUE(key.authorizedLine.starts_with("ssh-dss ")) << key.authorizedLine;
+    const SshPeer peer("aes128-cbc", GetParam().extraConfig);
+    ASSERT_EQ(peer.Error(), "");
+    peer.AuthorizeKeys(GetParam().authorized ? key.authorizedLine : "");
+
+    SshPump pump(peer.Port(), {});
+    CScriptedPrompt prompt;
+    CNoKeyCreation creation;
+    std::deque<SshLogin> answers = {
+        {.user = SshPeer::kUser, .usePublicKey = true, .password = StoredUserKey::kPassphrase},
+        {.user = SshPeer::kUser, .password = SshPeer::kPassword}};
+    pump.SetAnswer([&](CSsh2Client& client, const CSsh2Event& event) {
+        if (event.kind == Kind::CredentialsNeeded && !answers.empty()) {
+            client.SupplyLogin(answers.front());
+            answers.pop_front();
+        }
+        if (event.kind == Kind::UserKeyNeeded)
+            client.SupplyUserKey(key.store.LoadForAuthentication(event.user, event.secret, prompt, creation));
+    });
+    OpenShell(peer, pump);
+    EXPECT_EQ(AuthenticationTrace(pump.Events()), GetParam().trace);
+    EXPECT_TRUE(prompt.Shown().empty());
+}
+
+const std::string kAskedForKey = std::string("key ") + SshPeer::kUser + " " + StoredUserKey::kPassphrase;
+const std::string kPasswordStored = std::string("store ") + SshPeer::kUser + " " + SshPeer::kPassword;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Ssh2PublicKeyTest,
+    ::testing::Values(
+        PublicKeyCase{"Authorized", true, "", {"credentials", kAskedForKey, "authenticated"}},
+        PublicKeyCase{"RefusedThenPassword", false, "",
+                      {"credentials", kAskedForKey, "store", "credentials again", kPasswordStored, "authenticated"}},
+        PublicKeyCase{"PasswordStillWanted", true, "AuthenticationMethods publickey,password",
+                      {"credentials", kAskedForKey, "store", "credentials again", kPasswordStored, "authenticated"}}),
+    [](const auto& info) { return info.param.name; });
 
 // The server re-keys after every 16 KiB. While the shell pours out numbers the client types
 // a command during each of the first three re-keys (when the host key is presented, before

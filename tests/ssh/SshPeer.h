@@ -5,7 +5,8 @@
 // one found by binding port 0; should another process take it first, the server is started
 // again on another.
 //
-// Run as root, the server lets the user kUser log in with kPassword (CanLogIn).
+// Run as root, the server lets the user kUser log in with kPassword, or with an "ssh-dss" key
+// given to AuthorizeKeys (CanLogIn).
 
 #include "TempFolder.h"
 
@@ -54,6 +55,11 @@ public:
     const std::string& Error() const { return m_error; }
     int Port() const { return m_port; }
     std::string Log() const { return ReadFile(m_dir / "sshd.log"); }
+    // Replaces the keys that may log in: authorized_keys lines ("ssh-dss BASE64").
+    void AuthorizeKeys(const std::string& lines) const
+    {
+        std::ofstream(m_dir / "authorized_keys", std::ios::binary) << lines;
+    }
     // The host key's public blob, base64 as in the .pub file.
     std::string HostKeyBase64() const
     {

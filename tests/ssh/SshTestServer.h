@@ -1,8 +1,10 @@
 #pragma once
 // The server side of the SSH2 protocol, as small as the client tests need: the test's own
 // identification, KEXINIT, Diffie-Hellman group 1 reply signed with the test DSA key (the
-// exchange hash computed here from the protocol's definition), keys, a password log-in and
-// one session channel. It answers the client as a server would and keeps every payload the
+// exchange hash computed here from the protocol's definition), keys, a password log-in, a
+// public-key log-in with one authorized "ssh-dss" key (its signature checked here with the
+// cryptography library, over the session identifier and the request) and one session
+// channel. It answers the client as a server would and keeps every payload the
 // client sent, in order; the tests send whatever else they want with Send. Options make it
 // misbehave in the ways the client must survive.
 
@@ -16,6 +18,7 @@
 #include "ssh/SshMessages.h"
 #include "ssh/SshWire.h"
 
+#include <cryptopp/dsa.h>
 #include <cryptopp/sha.h>
 
 #include <string>
@@ -36,6 +39,10 @@ public:
         uint32_t channelMaxPacket = 32768;
         // The right password gets a change request, and every change is refused.
         bool passwordExpired = false;
+        // The public key blob that may log in; empty: every key is refused.
+        Bytes authorizedKey{};
+        // The authorized key is a partial success: the password must follow.
+        bool keyThenPassword = false;
         // The methods a failure names.
         std::string failureMethods = "publickey,password";
         // Sent just before SERVICE_ACCEPT.
@@ -154,7 +161,7 @@ private:
             Send(Message(SSH_MSG_SERVICE_ACCEPT, [](CSshWireWriter& w) { w.AppendString(std::string_view("ssh-userauth")); }));
             break;
         case SSH_MSG_USERAUTH_REQUEST:
-            AnswerPassword(payload);
+            AnswerUserAuth(payload);
             break;
         case SSH_MSG_CHANNEL_OPEN:
             Send(Message(SSH_MSG_CHANNEL_OPEN_CONFIRMATION, [this](CSshWireWriter& w) {
@@ -232,15 +239,63 @@ private:
         return cipher.makePacketCipher(cipher, mac, outgoing, keys);
     }
 
-    void AnswerPassword(const Bytes& payload)
+    void AnswerUserAuth(const Bytes& payload)
     {
         CSshWireReader reader(payload);
         reader.ReadByte();
         reader.ReadString();   // user
         reader.ReadString();   // service
-        reader.ReadString();   // method
-        const bool change = *reader.ReadBoolean();
-        const bool right = !change && reader.ReadString() == CByteBlock(std::string_view(kPassword));
+        const bool publicKey = reader.ReadString() == CByteBlock(std::string_view("publickey"));
+        const bool flag = *reader.ReadBoolean();
+        if (publicKey)
+            AnswerPublicKey(payload, reader);
+        else
+            AnswerPassword(!flag && reader.ReadString() == CByteBlock(std::string_view(kPassword)));
+    }
+
+    void AnswerPublicKey(const Bytes& payload, CSshWireReader& reader)
+    {
+        const bool named = reader.ReadString() == CByteBlock(std::string_view("ssh-dss"));
+        const std::optional<CByteBlock> blob = reader.ReadString();
+        const size_t signedEnd = reader.Position();
+        const std::optional<CByteBlock> signature = reader.ReadString();
+        const bool authorized = named && blob && !m_options.authorizedKey.empty() &&
+                                std::ranges::equal(blob->Bytes(), m_options.authorizedKey);
+        if (!authorized || !signature || !SignedByKey(*blob, std::span(payload).first(signedEnd), *signature)) {
+            Refuse(m_options.failureMethods, false);
+            return;
+        }
+        m_keyAccepted = true;
+        if (m_options.keyThenPassword)
+            Refuse("password", true);
+        else
+            Send(Message(SSH_MSG_USERAUTH_SUCCESS, [](CSshWireWriter&) {}));
+    }
+
+    // Whether `signatureBlob` (string "ssh-dss", string r || s) signs string session
+    // identifier || `request` under the DSA key p, q, g, y of `keyBlob`.
+    bool SignedByKey(const CByteBlock& keyBlob, std::span<const uint8_t> request, const CByteBlock& signatureBlob) const
+    {
+        CSshWireReader key(keyBlob.Bytes());
+        key.ReadString();
+        const auto p = key.ReadMpint(), q = key.ReadMpint(), g = key.ReadMpint(), y = key.ReadMpint();
+        CSshWireReader wrapped(signatureBlob.Bytes());
+        const bool named = wrapped.ReadString() == CByteBlock(std::string_view("ssh-dss"));
+        const std::optional<CByteBlock> rs = wrapped.ReadString();
+        if (!p || !q || !g || !y || !named || !rs || rs->Length() != 40)
+            return false;
+        CryptoPP::DSA::PublicKey publicKey;
+        publicKey.Initialize(*p, *q, *g, *y);
+        CSshWireWriter message;
+        message.AppendString(m_sessionId);
+        message.AppendRaw(request);
+        return CryptoPP::DSA::Verifier(publicKey).VerifyMessage(message.Bytes().data(), message.Bytes().size(),
+                                                                rs->Data(), rs->Length());
+    }
+
+    void AnswerPassword(bool right)
+    {
+        right = right && (!m_options.keyThenPassword || m_keyAccepted);
         if (right && m_options.passwordExpired) {
             Send(Message(SSH_MSG_USERAUTH_PASSWD_CHANGEREQ, [](CSshWireWriter& w) {
                 w.AppendString(std::string_view("Your password has expired."));
@@ -252,9 +307,14 @@ private:
             Send(Message(SSH_MSG_USERAUTH_SUCCESS, [](CSshWireWriter&) {}));
             return;
         }
-        Send(Message(SSH_MSG_USERAUTH_FAILURE, [this](CSshWireWriter& w) {
-            w.AppendString(m_options.failureMethods);
-            w.AppendBoolean(false);
+        Refuse(m_options.failureMethods, false);
+    }
+
+    void Refuse(const std::string& methods, bool partialSuccess)
+    {
+        Send(Message(SSH_MSG_USERAUTH_FAILURE, [&](CSshWireWriter& w) {
+            w.AppendString(methods);
+            w.AppendBoolean(partialSuccess);
         }));
     }
 
@@ -278,5 +338,6 @@ private:
     Bytes m_serverKexInit;
     CByteBlock m_sessionId;
     std::unique_ptr<ISshPacketCipher> m_incoming;
+    bool m_keyAccepted = false;
     bool m_failed = false;
 };
