@@ -1,6 +1,7 @@
 // The run front end against real telnet daemons: every form of target the program's command
 // line takes, a session file loaded before the --set options, and a refused connection.
 
+#include "LoopbackListener.h"
 #include "RunProcess.h"
 #include "TelnetPeer.h"
 #include "TempFolder.h"
@@ -91,15 +92,7 @@ TEST(RunTelnetCommand, HostEndsTheSession)
 
 TEST(RunTelnetCommand, RefusedConnectionFails)
 {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    const ProcessResult r = RunProcess(kCli + " run -H 127.0.0.1 " + std::to_string(ntohs(address.sin_port)));
+    const ProcessResult r = RunProcess(kCli + " run -H 127.0.0.1 " + std::to_string(FreeLoopbackPort()));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Cannot connect to remote host.\n");
     EXPECT_EQ(r.out, "");

@@ -8,6 +8,8 @@
 // Run as root, the server lets the user kUser log in with kPassword, or with an "ssh-dss" key
 // given to AuthorizeKeys (CanLogIn).
 
+#include "LoopbackListener.h"
+#include "RunProcess.h"
 #include "TempFolder.h"
 
 #include "platform/CDeadline.h"
@@ -54,7 +56,7 @@ public:
     // Empty once the server listens; otherwise why it does not.
     const std::string& Error() const { return m_error; }
     int Port() const { return m_port; }
-    std::string Log() const { return ReadFile(m_dir / "sshd.log"); }
+    std::string Log() const { return ReadWholeFile(m_dir / "sshd.log"); }
     // Replaces the keys that may log in: authorized_keys lines ("ssh-dss BASE64").
     void AuthorizeKeys(const std::string& lines) const
     {
@@ -63,33 +65,13 @@ public:
     // The host key's public blob, base64 as in the .pub file.
     std::string HostKeyBase64() const
     {
-        std::istringstream pub(ReadFile(m_dir / "host_dsa.pub"));
+        std::istringstream pub(ReadWholeFile(m_dir / "host_dsa.pub"));
         std::string type, blob;
         pub >> type >> blob;
         return blob;
     }
 
 private:
-    static std::string ReadFile(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-    static int FreePort()
-    {
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        close(fd);
-        return ntohs(address.sin_port);
-    }
 
     void Start(const std::string& ciphers, const std::string& extraConfig)
     {
@@ -97,7 +79,7 @@ private:
         std::filesystem::remove(m_dir / "host_dsa");
         std::filesystem::remove(m_dir / "host_dsa.pub");
         std::filesystem::remove(m_dir / "sshd.log");
-        const std::string port = std::to_string(FreePort());
+        const std::string port = std::to_string(FreeLoopbackPort());
         const std::string out = m_dir / "start.log";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -137,7 +119,7 @@ private:
             int status = 0;
             if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
                 m_pid = -1;
-                m_error = "sshd ended: " + ReadFile(m_dir / "start.log") + Log();
+                m_error = "sshd ended: " + ReadWholeFile(m_dir / "start.log") + Log();
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -8,6 +8,20 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+// A port on 127.0.0.1 that nothing listens on at the moment of the call.
+inline int FreeLoopbackPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), length);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
 class LoopbackListener {
 public:
     // `receiveBuffer`, when not 0, fixes the receive buffer of the accepted sockets, so that

@@ -7,6 +7,7 @@
 //
 // The shells are started with the prompt "peer> " (ShellPrompt).
 
+#include "RunProcess.h"
 #include "TempFolder.h"
 
 #include "platform/CDeadline.h"
@@ -74,17 +75,9 @@ public:
     int Port() const { return m_port; }
     std::string Host() const { return m_family == Family::IPv6 ? "::1" : "127.0.0.1"; }
     // The proxy's log of request lines.
-    std::string Requests() const { return ReadFile(m_dir / "requests"); }
+    std::string Requests() const { return ReadWholeFile(m_dir / "requests"); }
 
 private:
-    static std::string ReadFile(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
     // The listener names its port in its log once it listens.
     void WaitUntilListening()
     {
@@ -92,7 +85,7 @@ private:
         const CDeadline deadline(std::chrono::seconds(60));
         while (!deadline.Passed()) {
             std::smatch match;
-            const std::string log = ReadFile(m_dir / "listen.log");
+            const std::string log = ReadWholeFile(m_dir / "listen.log");
             if (std::regex_search(log, match, kListening)) {
                 m_port = std::stoi(match[1]);
                 return;
@@ -100,7 +93,7 @@ private:
             int status = 0;
             if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
                 m_pid = -1;
-                m_error = "the peer ended: " + ReadFile(m_dir / "start.log") + log;
+                m_error = "the peer ended: " + ReadWholeFile(m_dir / "start.log") + log;
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
