@@ -1,6 +1,7 @@
 // The run front end against a real sshd (tests/peers/ssh-server): password log-in with the
 // shell's output on the screen, a refused password, and the host key remembered after it
-// was accepted once and refused once it has changed.
+// was accepted once and refused once it has changed, and public-key log-in with a key pair
+// the key store created.
 
 #include "RunProcess.h"
 #include "TempFolder.h"
@@ -8,6 +9,8 @@
 #include "../ssh/SshPeer.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace {
 
@@ -23,13 +26,25 @@ bool Contains(const std::string& text, const std::string& part)
 
 // `run` of an SSH2 session to `peer` as the test user, its key store in `home`, with the
 // password `password` and the further options `extra`; types a command whose output is "R=42".
-ProcessResult RunSsh(const SshPeer& peer, const TempFolder& home, const std::string& password, const std::string& extra)
+ProcessResult RunSsh(const SshPeer& peer, const TempFolder& home, const std::string& password, const std::string& extra,
+                     const std::string& logIn = "--password-env PW")
 {
     return RunProcess("BRINDLARK_HOME=" + home.Path() + " PW='" + password + "' " + kCli +
                           " run --timeout 60 --set HostType=5 --set HostName=127.0.0.1 --set Port=" +
-                          std::to_string(peer.Port()) + " --set SshUser=" + SshPeer::kUser + " --password-env PW " +
+                          std::to_string(peer.Port()) + " --set SshUser=" + SshPeer::kUser + " " + logIn + " " +
                           extra + " --type 'echo R=$((6*7))<CR>'",
                       {}, kLimit);
+}
+
+// The "ssh-dss BASE64" line of a ".pub" file: its lines other than the markers and headers.
+std::string AuthorizedKeyLine(const std::string& pubPath)
+{
+    std::ifstream file(pubPath);
+    std::string line, base64;
+    while (std::getline(file, line))
+        if (!line.starts_with("----") && line.find(':') == std::string::npos)
+            base64 += line;
+    return "ssh-dss " + base64 + "\n";
 }
 
 class RunSshCommand : public testing::Test {
@@ -82,6 +97,20 @@ TEST_F(RunSshCommand, HostKeyRememberedAndChangedKeyRefused)
     const ProcessResult changed = RunSsh(otherServer, home, SshPeer::kPassword, "--accept-new-host-key");
     EXPECT_EQ(changed.status, 1) << changed.out;
     EXPECT_TRUE(Contains(changed.err, kChangedHostKey)) << changed.err;
+}
+
+TEST_F(RunSshCommand, PublicKeyLogInWithTheStoredKey)
+{
+    const ProcessResult created = RunProcess("BRINDLARK_HOME=" + home.Path() + " PW=key-phrase " + kCli +
+                                                 " keystore --protocol 2 --passphrase-env PW create " + SshPeer::kUser,
+                                             {}, kLimit);
+    ASSERT_EQ(created.status, 0) << created.err;
+    SshPeer peer;
+    ASSERT_EQ(peer.Error(), "");
+    peer.AuthorizeKeys(AuthorizedKeyLine(home / (std::string(SshPeer::kUser) + ".pub")));
+    const ProcessResult r = RunSsh(peer, home, "key-phrase", "--accept-new-host-key", "--passphrase-env PW");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "\"R=42\"")) << r.out;
 }
 
 } // namespace
