@@ -3,6 +3,7 @@
 #include "platform/MessageBoxStyle.h"
 
 #include <iostream>
+#include <utility>
 
 namespace {
 
@@ -34,4 +35,16 @@ std::optional<std::string> CRunPrompt::InputBox(std::string_view, std::string_vi
     std::string text = std::move(m_inputs.front());
     m_inputs.pop_front();
     return text;
+}
+
+std::optional<SshLogin> CRunPrompt::SshAuthorization()
+{
+    CScriptedPrompt::SshAuthorization();   // recorded; no script of replies is queued
+    return std::exchange(m_ssh.login, std::nullopt);
+}
+
+bool CRunPrompt::AcceptHostKey(std::string_view host, std::string_view keyText)
+{
+    CScriptedPrompt::AcceptHostKey(host, keyText);
+    return m_ssh.acceptNewHostKey;
 }

@@ -13,10 +13,13 @@
 #include "session/CVT420Doc.h"
 #include "session/CommandLineTarget.h"
 #include "settings/CSessionFile.h"
+#include "ssh/CSshError.h"
+#include "ssh/CSshKeyStore.h"
 
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -51,8 +54,15 @@ struct RunOptions {
     std::vector<std::string> target;   // the arguments of the program's command line
     std::vector<std::string> scripts;  // script files run in the session
     std::vector<std::string> inputs;   // the answers of the scripts' input boxes
-    // Only --session names what to open: the session file as the program opens it.
-    bool SessionOnly() const { return !local && target.empty() && !sessionFile.empty(); }
+    std::string passwordVariable;      // "SSH Authorization": password log-in with its value
+    std::string passphraseVariable;    // "SSH Authorization": public-key log-in, its value the passphrase
+    bool acceptNewHostKey = false;
+    // Only --session or the --set settings name what to open.
+    bool SessionOnly() const { return !local && target.empty() && (!sessionFile.empty() || SetsHostName()); }
+    bool SetsHostName() const
+    {
+        return std::any_of(settings.begin(), settings.end(), [](const std::string& s) { return s.starts_with("HostName="); });
+    }
 };
 
 bool ParseSeconds(const std::string& text, double& seconds)
@@ -76,6 +86,12 @@ std::string ParseOptions(int argc, char** argv, RunOptions& options)
             options.scripts.push_back(argv[++i]);
         } else if (arg == "--input" && hasValue) {
             options.inputs.push_back(argv[++i]);
+        } else if (arg == "--password-env" && hasValue) {
+            options.passwordVariable = argv[++i];
+        } else if (arg == "--passphrase-env" && hasValue) {
+            options.passphraseVariable = argv[++i];
+        } else if (arg == "--accept-new-host-key") {
+            options.acceptNewHostKey = true;
         } else if (arg == "--set" && hasValue) {
             options.settings.push_back(argv[++i]);
         } else if (arg == "--type" && hasValue) {
@@ -156,7 +172,38 @@ std::string Prepare(const RunOptions& options, CVT420Doc& doc, bool& connect)
     return {};
 }
 
-// Shows on standard error what the session told the user; true when it could not connect.
+// The messages after which the connection did not serve its purpose: it could not connect, a
+// secure-shell connection failed, or a changed host key was refused.
+bool IsFailureMessage(std::string_view text)
+{
+    constexpr SshErrorCode kLastCode = SshErrorCode::KeyExchangeFailed;
+    for (int code = 0; code <= static_cast<int>(kLastCode); ++code)
+        if (text == SshErrorMessage(static_cast<SshErrorCode>(code)))
+            return true;
+    return text == CTransport::kCannotConnect || text == CSshKeyStore::kChangedHostKeyMessage;
+}
+
+std::string Environment(const std::string& variable)
+{
+    const char* value = std::getenv(variable.c_str());
+    return value ? value : "";
+}
+
+// The answers to the secure-shell prompts: the log-in is SshUser's, with a password or with
+// the passphrase of the user's stored key.
+SshAnswers SshAnswersOf(const RunOptions& options, const CSettings& settings)
+{
+    SshAnswers answers{.acceptNewHostKey = options.acceptNewHostKey};
+    const std::string user = settings.GetString(Setting::SshUser);
+    if (!options.passphraseVariable.empty())
+        answers.login = SshLogin{user, true, Environment(options.passphraseVariable)};
+    else if (!options.passwordVariable.empty())
+        answers.login = SshLogin{user, false, Environment(options.passwordVariable)};
+    return answers;
+}
+
+// Shows on standard error what the session told the user; true when a message says that
+// the connection failed.
 bool ReportMessages(const CScriptedPrompt& prompt)
 {
     bool cannotConnect = false;
@@ -165,7 +212,7 @@ bool ReportMessages(const CScriptedPrompt& prompt)
             continue;
         const std::string text = shown.substr(kMessagePrefix.size());
         std::cerr << text << "\n";
-        cannotConnect = cannotConnect || text == CTransport::kCannotConnect;
+        cannotConnect = cannotConnect || IsFailureMessage(text);
     }
     return cannotConnect;
 }
@@ -203,6 +250,7 @@ int RunRunCommand(int argc, char** argv)
     bool connect = true;
     if (std::string error = Prepare(options, doc, connect); !error.empty())
         return Fail(error);
+    prompt.SetSshAnswers(SshAnswersOf(options, doc.Settings()));
     if (!doc.Create(connect))
         return Fail("cannot open a connection of HostType " + std::to_string(doc.Settings().GetInt(Setting::HostType)));
 

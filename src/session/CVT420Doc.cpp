@@ -6,6 +6,7 @@
 #include "session/CDocScriptSession.h"
 #include "script/IScriptRunner.h"
 #include "settings/CSessionFile.h"
+#include "ssh/CSsh2Transport.h"
 #include "session/CCapture.h"
 #include "transport/CEchoTransport.h"
 #include "transport/CTelnetTransport.h"
@@ -28,6 +29,7 @@ using MakeKind = std::unique_ptr<CTransport> (*)(ITransportSite&);
 constexpr std::pair<int, MakeKind> kTransportKinds[] = {
     {HOST_TELNET, &Make<CTelnetTransport>},
     {HOST_ECHO, &Make<CEchoTransport>},
+    {HOST_SSH2, &Make<CSsh2Transport>},
 };
 
 // The question Disconnect asks before ending a connection in the given state.

@@ -79,7 +79,7 @@ public:
     // Empties the history and tells the views.
     void ClearHistory();
     CKeyMap& KeyMap() { return m_keyMap; }
-    IUserPrompt& Prompt() { return m_prompt; }
+    IUserPrompt& Prompt() override { return m_prompt; }
     CVT420Terminal& Terminal() { return *m_terminal; }
     // The connection; none before Create.
     CTransport* Transport() { return m_transport.get(); }

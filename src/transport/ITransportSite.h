@@ -10,6 +10,7 @@
 class CSettings;
 class CStateLock;
 class CUiDispatcher;
+class IUserPrompt;
 
 // A running file transfer. Called on the connection's I/O thread.
 class ITransfer {
@@ -51,6 +52,8 @@ public:
     virtual IMacroRecorder* Recorder() = 0;
     // Where a thread that waits for the I/O thread keeps serving the UI.
     virtual CUiDispatcher& Ui() = 0;
+    // The session's prompts; UI thread only (other threads hand calls over through Ui()).
+    virtual IUserPrompt& Prompt() = 0;
     // A modal message box; the calling thread waits until the user has closed it.
     virtual void ShowMessage(std::string_view text) = 0;
     // The connection has ended (state Closed); called once, last, on the I/O thread.

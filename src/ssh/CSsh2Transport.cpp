@@ -1,0 +1,236 @@
+#include "ssh/CSsh2Transport.h"
+
+#include "platform/CStateLock.h"
+#include "platform/CUiDispatcher.h"
+#include "platform/CUiThreadPrompt.h"
+#include "settings/CSettings.h"
+#include "ssh/CSshKeyStore.h"
+#include "ssh/IKeyCreationPrompt.h"
+#include "ssh/SshStoredPassword.h"
+#include "transport/CTelnetOptions.h"
+#include "transport/ITransportSite.h"
+
+#include <algorithm>
+
+namespace {
+
+// A connection does not create key pairs: a user without one is told so by the key store.
+class CNoKeyCreation : public IKeyCreationPrompt {
+public:
+    std::optional<KeyCreationRequest> AskForKeyCreation(SshProtocol, std::string_view) override { return std::nullopt; }
+};
+
+CSsh2Client::Options OptionsFrom(const CSettings& settings)
+{
+    return {.user = settings.GetString(Setting::SshUser),
+            .password = DecodeStoredPassword(settings.GetString(Setting::SshPassword)),
+            .terminal = {.type = std::string(CTelnetOptions::TerminalTypeName(settings.GetInt(Setting::TermID))),
+                         .columns = static_cast<uint32_t>(settings.GetInt(Setting::Columns)),
+                         .rows = static_cast<uint32_t>(settings.GetInt(Setting::Lines))}};
+}
+
+} // namespace
+
+// The key exchange and the log-in take their time; the system's connect limits apply.
+CSsh2Transport::CSsh2Transport(ITransportSite& site) : CSocketTransport(site, kWaitForever)
+{
+}
+
+bool CSsh2Transport::Open(const CSettings& settings)
+{
+    const CSsh2Client::Options options = OptionsFrom(settings);
+    m_columns = options.terminal.columns;
+    m_rows = options.terminal.rows;
+    m_core.emplace(options);
+    return CSocketTransport::Open(settings);
+}
+
+template <typename Step> bool CSsh2Transport::WithCore(Step step)
+{
+    std::lock_guard order(m_outputMutex);
+    std::vector<uint8_t> output;
+    {
+        std::lock_guard core(m_coreMutex);
+        step(*m_core);
+        output = m_core->TakeOutput();
+    }
+    return output.empty() || SendData(output.data(), output.size());
+}
+
+// Pending shell output goes to the terminal first: the host is not read meanwhile, and its
+// window keeps it from sending more than the core was given room for.
+bool CSsh2Transport::ReceiveStep()
+{
+    if (m_pendingStart < m_pending.size()) {
+        ForwardPending();
+        return true;
+    }
+    if (m_ended)
+        return false;
+    return CSocketTransport::ReceiveStep() && !(m_ended && m_pending.empty());
+}
+
+void CSsh2Transport::OnReceived(uint8_t* bytes, size_t n)
+{
+    WithCore([&](CSsh2Client& core) { core.Receive({bytes, n}); });
+    m_coreRoom.Set();
+    HandleEvents();
+    ForwardPending();
+}
+
+void CSsh2Transport::HandleEvents()
+{
+    for (;;) {
+        std::optional<CSsh2Event> event;
+        {
+            std::lock_guard core(m_coreMutex);
+            event = m_core->NextEvent();
+        }
+        if (!event)
+            return;
+        HandleEvent(*event);
+    }
+}
+
+void CSsh2Transport::HandleEvent(CSsh2Event& event)
+{
+    using Kind = CSsh2Event::Kind;
+    switch (event.kind) {
+    case Kind::HostKey: CheckHostKey(event); break;
+    case Kind::Banner: Site().ShowMessage(event.text); break;
+    case Kind::CredentialsNeeded: SupplyCredentials(event); break;
+    case Kind::UserKeyNeeded: SupplyUserKey(event); break;
+    case Kind::PasswordChangeNeeded: SupplyPasswordChange(event); break;
+    case Kind::StoreLogin: StoreLogin(event); break;
+    case Kind::Data:
+        m_pending.insert(m_pending.end(), event.bytes.begin(), event.bytes.end());
+        break;
+    case Kind::ChannelClosed: m_ended = true; break;
+    case Kind::Ended: EndConnection(event); break;
+    default: break;
+    }
+}
+
+void CSsh2Transport::CheckHostKey(const CSsh2Event& event)
+{
+    CUiThreadPrompt prompt(Site().Ui(), Site().Prompt());
+    const bool accepted = CSshKeyStore::Instance(SshProtocol::V2).CheckHostKey(HostName(), event.bytes, prompt);
+    WithCore([&](CSsh2Client& core) { core.AnswerHostKey(accepted); });
+}
+
+void CSsh2Transport::SupplyCredentials(const CSsh2Event&)
+{
+    std::optional<SshLogin> login;
+    Site().Ui().Call([&] { login = Site().Prompt().SshAuthorization(); });
+    WithCore([&](CSsh2Client& core) {
+        if (login)
+            core.SupplyLogin(*login);
+        else
+            core.Cancel();
+    });
+}
+
+void CSsh2Transport::SupplyUserKey(const CSsh2Event& event)
+{
+    CUiThreadPrompt prompt(Site().Ui(), Site().Prompt());
+    CNoKeyCreation creation;
+    const AuthenticationKey key =
+        CSshKeyStore::Instance(SshProtocol::V2).LoadForAuthentication(event.user, event.secret, prompt, creation);
+    WithCore([&](CSsh2Client& core) { core.SupplyUserKey(key); });
+}
+
+void CSsh2Transport::SupplyPasswordChange(const CSsh2Event& event)
+{
+    const std::string host = HostName();
+    std::optional<PasswordChange> change;
+    Site().Ui().Call([&] { change = Site().Prompt().ChangePassword(event.user, host, event.retry); });
+    WithCore([&](CSsh2Client& core) {
+        if (change)
+            core.SupplyPasswordChange(change->oldPassword, change->newPassword);
+        else
+            core.Cancel();
+    });
+}
+
+void CSsh2Transport::StoreLogin(const CSsh2Event& event)
+{
+    const std::string password = EncodeStoredPassword(event.secret);
+    std::lock_guard lock(Site().StateLock());
+    Site().Settings().SetString(Setting::SshUser, event.user);
+    Site().Settings().SetString(Setting::SshPassword, password);
+}
+
+// The core has ended the connection: its message is shown, and the connection closes once
+// the output that came before has been delivered.
+void CSsh2Transport::EndConnection(const CSsh2Event& event)
+{
+    m_ended = true;
+    if (!event.text.empty())
+        Site().ShowMessage(event.text);
+}
+
+void CSsh2Transport::ForwardPending()
+{
+    size_t forwarded = 0;
+    while (m_pendingStart < m_pending.size()) {
+        const size_t n = std::min(kChunkSize, m_pending.size() - m_pendingStart);
+        if (!PutReceived(m_pending.data() + m_pendingStart, n))
+            break;
+        m_pendingStart += n;
+        forwarded += n;
+    }
+    if (m_pendingStart == m_pending.size()) {
+        m_pending.clear();
+        m_pendingStart = 0;
+    }
+    if (forwarded > 0)
+        WithCore([&](CSsh2Client& core) { core.DataConsumed(forwarded); });
+}
+
+// The user's bytes are taken by the core as its queue has room; a sender other than the I/O
+// thread waits for room (the core makes room as the host's window opens), giving up when the
+// host has opened none for kSendStallLimit.
+bool CSsh2Transport::Write(const uint8_t* bytes, size_t n)
+{
+    if (State() != TransportState::Connected)
+        return false;
+    if (SettingValue(Setting::Local) != 0)
+        return true;
+    size_t sent = 0;
+    while (sent < n) {
+        size_t taken = 0;
+        if (!WithCore([&](CSsh2Client& core) { taken = core.SendData({bytes + sent, n - sent}); }))
+            return false;
+        sent += taken;
+        if (taken == 0 && (OnIoThread() || State() != TransportState::Connected ||
+                           !Site().Ui().Wait(m_coreRoom, kSendStallLimit)))
+            return false;
+    }
+    return true;
+}
+
+bool CSsh2Transport::ApplySettings(const CSettings& settings)
+{
+    const auto columns = static_cast<uint32_t>(settings.GetInt(Setting::Columns));
+    const auto rows = static_cast<uint32_t>(settings.GetInt(Setting::Lines));
+    if (columns == m_columns && rows == m_rows) {
+        Site().ShowMessage(kHostChanged);
+        return true;
+    }
+    m_columns = columns;
+    m_rows = rows;
+    if (State() == TransportState::Connected)
+        WithCore([&](CSsh2Client& core) { core.ResizeTerminal(columns, rows); });
+    return true;
+}
+
+std::string CSsh2Transport::GetName(const CSettings& settings) const
+{
+    return settings.GetString(Setting::HostName) + kNameSuffix;
+}
+
+std::string CSsh2Transport::HostName() const
+{
+    std::lock_guard lock(Site().StateLock());
+    return Site().Settings().GetString(Setting::HostName);
+}

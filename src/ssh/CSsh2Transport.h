@@ -1,0 +1,73 @@
+#pragma once
+// The SSH2 connection ("HostType" 5): a socket connection (CSocketTransport) that runs the
+// SSH2 client core (CSsh2Client). Bytes from the host go into the core; what the core has
+// to send goes to the socket; its events become actions: the host key is checked in the
+// key store (asking the user about an unknown one), the log-in is taken from "SshUser" and
+// "SshPassword" or asked for with "SSH Authorization", the log-in the core wants kept is
+// written back to those settings, and the shell's output goes to the terminal.
+//
+// No data is dropped either way. The shell's output waits in a pending buffer until the
+// receive ring has room, and the core's window is given back only for what went into the
+// ring, so a slow terminal slows the host down. The user's bytes wait until the core takes
+// them (it holds kSendQueueLimit of them and sends as the host's window allows): a sender
+// that is not the I/O thread waits for room; the I/O thread's own replies are small and are
+// taken while the queue has room.
+//
+// Threads: as every transport (CTransport). The core is serialized by m_coreMutex; its
+// output leaves in the order in which it was taken under m_outputMutex, which is held across
+// the send to the socket. Prompts and messages run on the I/O thread with neither held and
+// without the session's state lock; the settings are read and written under that lock.
+
+#include "ssh/CSsh2Client.h"
+#include "transport/CSocketTransport.h"
+
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class CSsh2Transport : public CSocketTransport {
+public:
+    static constexpr const char* kNameSuffix = "/SSH2";
+    static constexpr const char* kHostChanged =
+        "Connection host changed. You need to save the settings and restart the connection for new settings to be "
+        "effective.";
+
+    explicit CSsh2Transport(ITransportSite& site);
+
+    bool Open(const CSettings& settings) override;
+    bool ReceiveStep() override;
+    bool Write(const uint8_t* bytes, size_t n) override;
+    // A new terminal size is sent to the shell; any other change needs a new connection.
+    bool ApplySettings(const CSettings& settings) override;
+    std::string GetName(const CSettings& settings) const override;
+
+private:
+    void OnReceived(uint8_t* bytes, size_t n) override;
+
+    // Runs `step` on the core, then sends what it produced; false when the socket refused it.
+    template <typename Step> bool WithCore(Step step);
+    // Takes the core's events and acts on each; I/O thread.
+    void HandleEvents();
+    void HandleEvent(CSsh2Event& event);
+    void CheckHostKey(const CSsh2Event& event);
+    void SupplyCredentials(const CSsh2Event& event);
+    void SupplyUserKey(const CSsh2Event& event);
+    void SupplyPasswordChange(const CSsh2Event& event);
+    void StoreLogin(const CSsh2Event& event);
+    void EndConnection(const CSsh2Event& event);
+    // Moves pending shell output into the receive ring as far as it has room and gives the
+    // core's window back for it.
+    void ForwardPending();
+    std::string HostName() const;
+
+    std::mutex m_outputMutex;   // held from taking the core's output until it was sent
+    std::mutex m_coreMutex;     // serializes the calls of the core
+    std::optional<CSsh2Client> m_core;   // made by Open
+    CEvent m_coreRoom{CEvent::Mode::Auto};   // the core may take more of the user's bytes
+    uint32_t m_columns = 0;   // the size the shell was told; set by Open, then the UI thread's
+    uint32_t m_rows = 0;
+    // I/O thread only.
+    std::vector<uint8_t> m_pending;   // shell output not yet in the receive ring
+    size_t m_pendingStart = 0;
+    bool m_ended = false;
+};

@@ -1,0 +1,116 @@
+// The run front end against a real sshd (tests/peers/ssh-server): password log-in with the
+// shell's output on the screen, a refused password, and the host key remembered after it
+// was accepted once and refused once it has changed, and public-key log-in with a key pair
+// the key store created.
+
+#include "RunProcess.h"
+#include "TempFolder.h"
+
+#include "../ssh/SshPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+const std::string kCli = BRINDLARK_CLI;
+constexpr std::chrono::seconds kLimit{90};
+const std::string kNewHostKeyRefused = "Connection aborted.";
+const std::string kChangedHostKey = "different from the previously recorded key";
+
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// `run` of an SSH2 session to `peer` as the test user, its key store in `home`, with the
+// password `password` and the further options `extra`; types a command whose output is "R=42".
+ProcessResult RunSsh(const SshPeer& peer, const TempFolder& home, const std::string& password, const std::string& extra,
+                     const std::string& logIn = "--password-env PW")
+{
+    return RunProcess("BRINDLARK_HOME=" + home.Path() + " PW='" + password + "' " + kCli +
+                          " run --timeout 60 --set HostType=5 --set HostName=127.0.0.1 --set Port=" +
+                          std::to_string(peer.Port()) + " --set SshUser=" + SshPeer::kUser + " " + logIn + " " +
+                          extra + " --type 'echo R=$((6*7))<CR>'",
+                      {}, kLimit);
+}
+
+// The "ssh-dss BASE64" line of a ".pub" file: its lines other than the markers and headers.
+std::string AuthorizedKeyLine(const std::string& pubPath)
+{
+    std::ifstream file(pubPath);
+    std::string line, base64;
+    while (std::getline(file, line))
+        if (!line.starts_with("----") && line.find(':') == std::string::npos)
+            base64 += line;
+    return "ssh-dss " + base64 + "\n";
+}
+
+class RunSshCommand : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!SshPeer::Installed() || !SshPeer::CanLogIn())
+            GTEST_SKIP() << "needs sshd and root for the test user";
+    }
+    TempFolder home;
+};
+
+TEST_F(RunSshCommand, PasswordLogInShowsTheShellOutput)
+{
+    SshPeer peer;
+    ASSERT_EQ(peer.Error(), "");
+    const ProcessResult r = RunSsh(peer, home, SshPeer::kPassword, "--accept-new-host-key");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "\"R=42\"")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "\"connection\":\"Connected\"}")) << r.out;
+}
+
+TEST_F(RunSshCommand, WrongPasswordFailsWithItsMessage)
+{
+    SshPeer peer;
+    ASSERT_EQ(peer.Error(), "");
+    const ProcessResult r = RunSsh(peer, home, "not-the-password", "--accept-new-host-key");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(Contains(r.err, "Connection aborted.")) << r.err;
+    EXPECT_FALSE(Contains(r.out, "R=42")) << r.out;
+}
+
+// An unknown key is refused without --accept-new-host-key; once accepted it is remembered;
+// another server's key under the same host name is refused with the changed-key message.
+TEST_F(RunSshCommand, HostKeyRememberedAndChangedKeyRefused)
+{
+    {
+        SshPeer peer;
+        ASSERT_EQ(peer.Error(), "");
+        const ProcessResult refused = RunSsh(peer, home, SshPeer::kPassword, "");
+        EXPECT_EQ(refused.status, 1) << refused.out;
+        EXPECT_TRUE(Contains(refused.err, kNewHostKeyRefused)) << refused.err;
+        ASSERT_EQ(RunSsh(peer, home, SshPeer::kPassword, "--accept-new-host-key").status, 0);
+        const ProcessResult remembered = RunSsh(peer, home, SshPeer::kPassword, "");
+        ASSERT_EQ(remembered.status, 0) << remembered.err;
+        EXPECT_TRUE(Contains(remembered.out, "\"R=42\"")) << remembered.out;
+    }
+    SshPeer otherServer;   // a fresh host key
+    ASSERT_EQ(otherServer.Error(), "");
+    const ProcessResult changed = RunSsh(otherServer, home, SshPeer::kPassword, "--accept-new-host-key");
+    EXPECT_EQ(changed.status, 1) << changed.out;
+    EXPECT_TRUE(Contains(changed.err, kChangedHostKey)) << changed.err;
+}
+
+TEST_F(RunSshCommand, PublicKeyLogInWithTheStoredKey)
+{
+    const ProcessResult created = RunProcess("BRINDLARK_HOME=" + home.Path() + " PW=key-phrase " + kCli +
+                                                 " keystore --protocol 2 --passphrase-env PW create " + SshPeer::kUser,
+                                             {}, kLimit);
+    ASSERT_EQ(created.status, 0) << created.err;
+    SshPeer peer;
+    ASSERT_EQ(peer.Error(), "");
+    peer.AuthorizeKeys(AuthorizedKeyLine(home / (std::string(SshPeer::kUser) + ".pub")));
+    const ProcessResult r = RunSsh(peer, home, "key-phrase", "--accept-new-host-key", "--passphrase-env PW");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "\"R=42\"")) << r.out;
+}
+
+} // namespace
