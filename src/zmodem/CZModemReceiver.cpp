@@ -39,7 +39,7 @@ CZModemReceiver::CZModemReceiver(IZModemHost& host, IZModemFileSink& files) : CZ
 {
 }
 
-void CZModemReceiver::Start()
+void CZModemReceiver::Begin()
 {
     Engage();
     SendInit();
@@ -80,9 +80,13 @@ void CZModemReceiver::HandleTick()
         Fail(ZModemResult::ProtocolError, "The sender stopped answering.");
         return;
     }
-    // A frame broken off that long ago will not be completed.
-    Decoder().Discard();
-    Request(m_request);
+    if (m_fileOpen) {
+        RequestPosition();
+    } else {
+        // A frame broken off that long ago will not be completed.
+        Decoder().Discard();
+        SendInit();
+    }
 }
 
 void CZModemReceiver::ReleaseFile()
@@ -132,15 +136,15 @@ void CZModemReceiver::OnFinish(const ZHeader&)
     ReleaseFile();
     SendHex(ZHeader::WithPosition(FrameType::ZFIN, 0));
     if (partial)
-        EndAfterTrailer(zmodem::kEndOfSession, ZModemResult::ProtocolError, "The sender ended in the middle of a file.");
+        EndAfterTrailer(zmodem::kAfterFinish, ZModemResult::ProtocolError, "The sender ended in the middle of a file.");
     else
-        EndAfterTrailer(zmodem::kEndOfSession, ZModemResult::Completed);
+        EndAfterTrailer(zmodem::kAfterFinish, ZModemResult::Completed);
 }
 
 void CZModemReceiver::OnAbort(const ZHeader& header)
 {
-    End(ZModemResult::PeerCancelled, header.Is(FrameType::ZFERR) ? "The sender could not read its file."
-                                                                  : "The sender aborted the transfer.");
+    EndAfterTrailer(zmodem::kAfterHexHeader, ZModemResult::PeerCancelled,
+                    header.Is(FrameType::ZFERR) ? "The sender could not read its file." : "The sender aborted the transfer.");
 }
 
 void CZModemReceiver::OnSessionInit(std::span<const uint8_t>, SubpacketEnd)
@@ -191,21 +195,15 @@ void CZModemReceiver::OnCommand(std::span<const uint8_t>, SubpacketEnd)
 
 void CZModemReceiver::SendInit()
 {
-    Request(ZHeader::WithFlags(FrameType::ZRINIT, kInitFlags));
+    SendHex(ZHeader::WithFlags(FrameType::ZRINIT, kInitFlags));
 }
 
 // Data is taken again from the position the file has reached; what arrives before the
 // sender's ZDATA header for it is dropped.
 void CZModemReceiver::RequestPosition()
 {
-    Request(ZHeader::WithPosition(FrameType::ZRPOS, static_cast<uint32_t>(m_position)));
+    SendHex(ZHeader::WithPosition(FrameType::ZRPOS, static_cast<uint32_t>(m_position)));
     Decoder().Discard();
-}
-
-void CZModemReceiver::Request(const ZHeader& header)
-{
-    m_request = header;
-    SendHex(header);
 }
 
 bool CZModemReceiver::CloseFile(bool complete)

@@ -8,9 +8,10 @@
 // Errors on the line are mended, not fatal: a header with a bad CRC is ignored; a data
 // subpacket with a bad CRC, or longer than the buffer, is answered with ZRPOS at the last
 // good position and what follows is dropped until the sender resumes there. When the sender
-// goes quiet for 10 ticks, the last request (ZRINIT or ZRPOS) is sent again; after the fifth
-// time without an answer the transfer fails. Data before any file, or a file that cannot be
-// created or written, fails the transfer ("Error!"); what was written is kept.
+// goes quiet for 10 ticks, the request is sent again (ZRPOS for the file's position, else
+// ZRINIT); after the fifth time without an answer the transfer fails. Data before any file,
+// or a file that cannot be created or written, fails the transfer ("Error!"); what was
+// written is kept.
 //
 // Threads: as CZModemTransfer.
 
@@ -23,10 +24,9 @@ class CZModemReceiver : public CZModemTransfer {
 public:
     CZModemReceiver(IZModemHost& host, IZModemFileSink& files);
 
-    // Sends ZRINIT.
-    void Start() override;
-
 private:
+    // Sends ZRINIT.
+    void Begin() override;
     using HeaderStep = void (CZModemReceiver::*)(const ZHeader&);
     using DataStep = void (CZModemReceiver::*)(std::span<const uint8_t>, SubpacketEnd);
     // What a frame type does as a header, and with the subpackets that follow it.
@@ -58,7 +58,6 @@ private:
 
     void SendInit();
     void RequestPosition();
-    void Request(const ZHeader& header);
     bool CloseFile(bool complete);
     void FileFailed();
 
@@ -68,8 +67,6 @@ private:
     int64_t m_modified = -1;
     // The header the current subpackets belong to.
     ZHeader m_header;
-    // The last request, sent again when the sender goes quiet.
-    ZHeader m_request;
     int m_quietTicks = 0;
     int m_repeats = 0;
 };

@@ -54,7 +54,7 @@ CZModemSender::CZModemSender(IZModemHost& host, std::vector<std::unique_ptr<IZMo
 {
 }
 
-void CZModemSender::Start()
+void CZModemSender::Begin()
 {
     SendRaw(m_init);
     std::string request;
@@ -139,15 +139,16 @@ void CZModemSender::OnFinish(const ZHeader&)
 {
     SendRaw(zmodem::kEndOfSession);
     if (m_phase == Phase::FinishSent)
-        End(ZModemResult::Completed);
+        EndAfterTrailer(zmodem::kAfterHexHeader, ZModemResult::Completed);
     else
-        End(ZModemResult::ProtocolError, "The receiver ended the transfer before every file was sent.");
+        EndAfterTrailer(zmodem::kAfterHexHeader, ZModemResult::ProtocolError,
+                        "The receiver ended the transfer before every file was sent.");
 }
 
 void CZModemSender::OnAbort(const ZHeader& header)
 {
-    End(ZModemResult::PeerCancelled, header.Is(FrameType::ZFERR) ? "The receiver could not store the file."
-                                                                  : "The receiver aborted the transfer.");
+    EndAfterTrailer(zmodem::kAfterHexHeader, ZModemResult::PeerCancelled,
+                    header.Is(FrameType::ZFERR) ? "The receiver could not store the file." : "The receiver aborted the transfer.");
 }
 
 void CZModemSender::TakeCapabilities(const ZHeader& init)

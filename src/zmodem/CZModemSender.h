@@ -27,11 +27,11 @@ class CZModemSender : public CZModemTransfer {
 public:
     CZModemSender(IZModemHost& host, std::vector<std::unique_ptr<IZModemSource>> files, std::string initBytes);
 
-    // Sends the init bytes and ZRQINIT.
-    void Start() override;
     void OutputDrained() override;
 
 private:
+    // Sends the init bytes and ZRQINIT.
+    void Begin() override;
     enum class Phase : uint8_t { AwaitingInit, FileOffered, Sending, EndSent, FinishSent };
     using Step = void (CZModemSender::*)(const ZHeader&);
     static const std::array<Step, kFrameTypeCount> kSteps;

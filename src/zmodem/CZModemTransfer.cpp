@@ -7,12 +7,6 @@ constexpr int kQuietTicksToStop = 2;
 // Room for a burst of blocks without growing.
 constexpr size_t kOutputReserve = 96 * 1024;
 
-// What may follow the digits of a hex header: CR, LF (either with its high bit) and XON.
-bool IsHeaderLineEnd(uint8_t b)
-{
-    return (b & 0x7F) == '\r' || (b & 0x7F) == '\n' || b == zmodem::kXon;
-}
-
 bool AnswersStop(const ZHeader& header)
 {
     return header.Is(FrameType::ZFIN) || header.Is(FrameType::ZABORT) || header.Is(FrameType::ZFERR) ||
@@ -26,12 +20,18 @@ CZModemTransfer::CZModemTransfer(IZModemHost& host) : m_host(host)
     m_output.reserve(kOutputReserve);
 }
 
+void CZModemTransfer::Start()
+{
+    Begin();
+    FinishCall();
+}
+
 size_t CZModemTransfer::Receive(std::span<const uint8_t> bytes)
 {
     size_t taken = 0;
     while (taken < bytes.size() && !m_ended) {
         const std::span<const uint8_t> rest = bytes.subspan(taken);
-        if (!m_trailer.empty())
+        if (m_awaitingTrailer)
             taken += TakeTrailer(rest);
         else if (!m_engaged)
             taken += TakeShowingText(rest);
@@ -48,7 +48,7 @@ void CZModemTransfer::Tick()
 {
     if (m_ended)
         return;
-    if (!m_trailer.empty())
+    if (m_awaitingTrailer)
         End(m_trailerEnding.result, m_trailerEnding.message);
     else if (!m_stopping)
         HandleTick();
@@ -69,7 +69,7 @@ void CZModemTransfer::Cancel()
 {
     if (m_ended || m_stopping)
         return;
-    if (!m_trailer.empty())
+    if (m_awaitingTrailer)
         End(m_trailerEnding.result, m_trailerEnding.message);
     else
         StopPeer("Aborting ...", {ZModemResult::Cancelled, {}});
@@ -99,7 +99,7 @@ void CZModemTransfer::End(ZModemResult result, std::string message)
         return;
     m_ended = true;
     m_result = result;
-    m_trailer = {};
+    m_awaitingTrailer = false;
     m_decoder.Stop();
     ReleaseFile();
     FinishCall();
@@ -108,8 +108,8 @@ void CZModemTransfer::End(ZModemResult result, std::string message)
 
 void CZModemTransfer::EndAfterTrailer(std::string_view trailer, ZModemResult result, std::string message)
 {
+    m_awaitingTrailer = true;
     m_trailer = trailer;
-    m_trailerBegun = false;
     m_trailerEnding = {result, std::move(message)};
     m_decoder.Stop();
 }
@@ -147,7 +147,7 @@ void CZModemTransfer::OnHeader(const ZHeader& header)
     if (!m_stopping)
         HandleHeader(header);
     else if (AnswersStop(header))
-        End(m_stopEnding.result, m_stopEnding.message);
+        EndAfterTrailer(zmodem::kAfterHexHeader, m_stopEnding.result, m_stopEnding.message);
 }
 
 void CZModemTransfer::OnSubpacket(std::span<const uint8_t> data, SubpacketEnd end)
@@ -162,25 +162,25 @@ void CZModemTransfer::OnBadSubpacket()
         HandleBadSubpacket();
 }
 
+// The rest of the other side's abort string is taken with it.
 void CZModemTransfer::OnCancelRun()
 {
     if (m_stopping)
-        End(m_stopEnding.result, m_stopEnding.message);
+        EndAfterTrailer(zmodem::kAfterCancelRun, m_stopEnding.result, m_stopEnding.message);
     else
-        End(ZModemResult::PeerCancelled, "The other side cancelled the transfer.");
+        EndAfterTrailer(zmodem::kAfterCancelRun, ZModemResult::PeerCancelled, "The other side cancelled the transfer.");
 }
 
-// The trailer's bytes are taken while they match, after the line end of the hex header just
-// received; the first other byte ends the transfer and is left for the terminal.
+// Bytes of the trailer are taken; the first other byte ends the transfer and is left for the
+// terminal.
 size_t CZModemTransfer::TakeTrailer(std::span<const uint8_t> bytes)
 {
     size_t taken = 0;
-    while (taken < bytes.size() && !m_trailerBegun && IsHeaderLineEnd(bytes[taken]))
-        ++taken;
-    while (taken < bytes.size() && !m_trailer.empty() && bytes[taken] == static_cast<uint8_t>(m_trailer.front())) {
-        m_trailer.remove_prefix(1);
-        m_trailerBegun = true;
-        ++taken;
+    for (; taken < bytes.size(); ++taken) {
+        const size_t at = m_trailer.find(static_cast<char>(bytes[taken]));
+        if (at == std::string_view::npos)
+            break;
+        m_trailer.remove_prefix(at + 1);
     }
     if (m_trailer.empty() || taken < bytes.size())
         End(m_trailerEnding.result, m_trailerEnding.message);

@@ -32,7 +32,7 @@ public:
 
     // Sends the opening frames. Called once, after the owner has begun to route received
     // bytes to the transfer.
-    virtual void Start() = 0;
+    void Start();
     // Bytes from the host, in order. Returns how many the transfer took: all of them, unless
     // it ended on the way; the rest (and all later bytes) belong to the terminal.
     size_t Receive(std::span<const uint8_t> bytes);
@@ -67,7 +67,8 @@ protected:
 
     // Ends now.
     void End(ZModemResult result, std::string message = {});
-    // Ends once the host has sent `trailer`, something else, or nothing for a tick.
+    // Ends once the host has sent the bytes of `trailer` it still sends (any may be left out,
+    // the others come in order), then something else, or nothing for a tick.
     void EndAfterTrailer(std::string_view trailer, ZModemResult result, std::string message = {});
     // Stops the other side and ends as described above, with "Error!".
     void Fail(ZModemResult result, std::string message);
@@ -79,6 +80,8 @@ protected:
     CZModemEncoder& Encoder() { return m_encoder; }
     CZModemDecoder& Decoder() { return m_decoder; }
 
+    // The opening frames.
+    virtual void Begin() = 0;
     // The protocol steps while the transfer runs (not while it stops).
     virtual void HandleHeader(const ZHeader& header) = 0;
     virtual void HandleSubpacket(std::span<const uint8_t> data, SubpacketEnd end) = 0;
@@ -120,7 +123,7 @@ private:
     int m_ticksLeft = 0;
     int m_quietTicks = 0;
     // The rest of the trailer awaited before the end, and that end.
+    bool m_awaitingTrailer = false;
     std::string_view m_trailer;
-    bool m_trailerBegun = false;
     Ending m_trailerEnding;
 };

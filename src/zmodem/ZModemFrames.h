@@ -50,6 +50,12 @@ inline constexpr int kCancelRun = 5;
 // Cancels the other side: eight CAN, then ten backspaces to wipe them from a shell's line.
 inline constexpr std::string_view kAbortString = "\x18\x18\x18\x18\x18\x18\x18\x18\b\b\b\b\b\b\b\b\b\b";
 inline constexpr std::string_view kEndOfSession = "OO";
+// What may still come once a transfer has ended, each byte possibly left out: the rest of the
+// line of the hex header that ended it; that and "OO" after the sender's ZFIN; the rest of an
+// abort string after the five CAN that count.
+inline constexpr std::string_view kAfterHexHeader = "\r\x8a\n\x11";
+inline constexpr std::string_view kAfterFinish = "\r\x8a\n\x11OO";
+inline constexpr std::string_view kAfterCancelRun = "\x18\x18\x18\x18\x18\b\b\b\b\b\b\b\b\b\b";
 
 // The longest data subpacket taken or sent (8 KB blocks; the classic limit is 1 KB).
 inline constexpr size_t kMaxSubpacket = 8192;

@@ -7,11 +7,13 @@
 #include <cryptopp/hex.h>
 #include <cryptopp/sha.h>
 
+#include <csignal>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 
 // `size` bytes: every value 0..255 first, then the awkward sequences, then pseudo-random
 // bytes from `seed`, the awkward sequences again every 4 KB.
@@ -52,3 +54,25 @@ inline std::string Sha256(const std::string& bytes)
                            new CryptoPP::HashFilter(hash, new CryptoPP::HexEncoder(new CryptoPP::StringSink(digest))));
     return digest;
 }
+
+// Files may grow to `bytes` in this scope; writing beyond fails (EFBIG) as a full disk would.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_signal);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_signal)(int) = nullptr;
+};
