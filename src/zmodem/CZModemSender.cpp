@@ -197,6 +197,7 @@ void CZModemSender::StartData(int64_t position)
     m_phase = Phase::Sending;
     m_position = position;
     m_windowStart = position;
+    m_blocksSinceAck = 0;
     m_awaitingAck = false;
     m_lastBlockSent = false;
     NoteProgress(position);

@@ -196,7 +196,11 @@ size_t CZModemTransfer::TakeShowingText(std::span<const uint8_t> bytes)
         const bool wasIdle = m_decoder.Idle();
         m_decoder.Put(bytes.subspan(taken, 1));
         if (!wasIdle || !m_decoder.Idle()) {
-            ShowText(bytes, textStart, taken);
+            // The ZPAD bytes before a header's ZDLE belong to the header.
+            size_t textEnd = taken;
+            while (textEnd > textStart && bytes[textEnd - 1] == zmodem::kZpad)
+                --textEnd;
+            ShowText(bytes, textStart, textEnd);
             textStart = taken + 1;
         }
         ++taken;
