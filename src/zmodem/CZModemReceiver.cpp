@@ -4,6 +4,8 @@
 #include "zmodem/ReceivedName.h"
 #include "zmodem/ZModemFileInfo.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint8_t kInitFlags = zmodem::kCanFullDuplex | zmodem::kCanOverlapIo | zmodem::kCanCrc32 | zmodem::kEscapeControls;
@@ -104,12 +106,22 @@ void CZModemReceiver::OnInitRequest(const ZHeader&)
         SendInit();
 }
 
+// Data for a later position than the file has reached is asked for again from there; data
+// from an earlier one (the sender went back twice for one request) is taken from where the
+// file is. Data with no file open after a file was taken is the rest of such a repeat.
 void CZModemReceiver::OnData(const ZHeader& header)
 {
-    if (!m_fileOpen)
+    if (!m_fileOpen && !m_anyFile) {
         Fail(ZModemResult::ProtocolError, "The sender sent data before naming a file.");
-    else if (header.Position() != static_cast<uint32_t>(m_position))
+        return;
+    }
+    const int64_t position = header.Position();
+    if (!m_fileOpen)
+        Decoder().Discard();
+    else if (position > m_position)
         RequestPosition();
+    else
+        m_skip = m_position - position;
 }
 
 // A ZEOF at another position was sent before the sender saw a ZRPOS: the request stands.
@@ -164,7 +176,9 @@ void CZModemReceiver::OnFileInfo(std::span<const uint8_t> data, SubpacketEnd)
         return;
     }
     m_fileOpen = true;
+    m_anyFile = true;
     m_position = 0;
+    m_skip = 0;
     m_modified = info.modified;
     BeginFile(name, info.size);
     RequestPosition();
@@ -172,6 +186,9 @@ void CZModemReceiver::OnFileInfo(std::span<const uint8_t> data, SubpacketEnd)
 
 void CZModemReceiver::OnFileData(std::span<const uint8_t> data, SubpacketEnd end)
 {
+    const size_t stored = static_cast<size_t>(std::min<int64_t>(m_skip, static_cast<int64_t>(data.size())));
+    m_skip -= static_cast<int64_t>(stored);
+    data = data.subspan(stored);
     if (!m_files.Write(data)) {
         FileFailed();
         return;

@@ -7,11 +7,11 @@
 //
 // Errors on the line are mended, not fatal: a header with a bad CRC is ignored; a data
 // subpacket with a bad CRC, or longer than the buffer, is answered with ZRPOS at the last
-// good position and what follows is dropped until the sender resumes there. When the sender
-// goes quiet for 10 ticks, the request is sent again (ZRPOS for the file's position, else
-// ZRINIT); after the fifth time without an answer the transfer fails. Data before any file,
-// or a file that cannot be created or written, fails the transfer ("Error!"); what was
-// written is kept.
+// good position and what follows is dropped until the sender resumes there (or earlier: what
+// the file already holds is skipped). When the sender goes quiet for 10 ticks, the request
+// is sent again (ZRPOS for the file's position, else ZRINIT); after the fifth time without
+// an answer the transfer fails. Data before any file, or a file that cannot be created or
+// written, fails the transfer ("Error!"); what was written is kept.
 //
 // Threads: as CZModemTransfer.
 
@@ -63,7 +63,10 @@ private:
 
     IZModemFileSink& m_files;
     bool m_fileOpen = false;
+    bool m_anyFile = false;
     int64_t m_position = 0;
+    // Bytes of the data that follows which the file already holds.
+    int64_t m_skip = 0;
     int64_t m_modified = -1;
     // The header the current subpackets belong to.
     ZHeader m_header;

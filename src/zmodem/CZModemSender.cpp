@@ -14,6 +14,7 @@ constexpr int kBlocksPerAck = 8;
 constexpr int64_t kBurstBytes = 32 * 1024;
 // A ZRINIT this soon after a ZFILE answers something sent before it, not the ZFILE.
 constexpr int kTicksBeforeOfferAgain = 2;
+constexpr int kQuietTicksAfterFinish = 10;
 
 // The largest block a streaming receiver with this buffer takes (0: no limit).
 size_t BlockSizeFor(int64_t buffer)
@@ -71,8 +72,16 @@ void CZModemSender::OutputDrained()
 
 void CZModemSender::HandleHeader(const ZHeader& header)
 {
+    m_quietTicks = 0;
     if (header.Known())
         (this->*kSteps[header.type])(header);
+}
+
+void CZModemSender::HandleTick()
+{
+    ++m_ticks;
+    if (m_phase == Phase::FinishSent && ++m_quietTicks >= kQuietTicksAfterFinish)
+        End(ZModemResult::Completed);
 }
 
 // The first ZRINIT starts the files; one after a ZEOF takes the file and asks for the next.

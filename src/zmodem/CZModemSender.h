@@ -13,6 +13,10 @@
 // position asked for, and from then on blocks are 1 KB. Escaped control characters and
 // CRC-32 are used when the receiver asks for them.
 //
+// The receiver's timers mend lost frames until its last file is taken. Once ZFIN has gone,
+// a receiver whose own ZFIN went astray has ended: after 10 quiet ticks the send ends as
+// complete.
+//
 // Threads: as CZModemTransfer.
 
 #include "zmodem/CZModemTransfer.h"
@@ -39,7 +43,7 @@ private:
     void HandleHeader(const ZHeader& header) override;
     void HandleSubpacket(std::span<const uint8_t>, SubpacketEnd) override {}
     void HandleBadSubpacket() override {}
-    void HandleTick() override { ++m_ticks; }
+    void HandleTick() override;
 
     void Ignore(const ZHeader&) {}
     void OnReceiverInit(const ZHeader& header);
@@ -79,4 +83,5 @@ private:
     std::string m_lastControl;
     int m_ticks = 0;
     int m_offeredAt = 0;
+    int m_quietTicks = 0;
 };

@@ -3,6 +3,8 @@
 // awkward bytes in every form, and what the decoder makes of damage: bad CRCs, broken
 // escapes, subpackets too long, flow control, runs of CAN.
 
+#include "ZModemScript.h"
+
 #include "zmodem/CZModemDecoder.h"
 #include "zmodem/CZModemEncoder.h"
 #include "zmodem/ZModemCrc.h"
@@ -16,11 +18,6 @@
 namespace {
 
 using namespace std::string_literals;
-
-std::span<const uint8_t> Bytes(const std::string& s)
-{
-    return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
-}
 
 // Records what the decoder finds, one line each.
 class RecordingSink : public IZModemFrameSink {
@@ -56,7 +53,7 @@ std::vector<std::string> Decode(const std::string& bytes, size_t piece = 0)
     CZModemDecoder decoder(sink);
     const size_t step = piece == 0 ? bytes.size() + 1 : piece;
     for (size_t at = 0; at < bytes.size(); at += step)
-        decoder.Put(Bytes(bytes.substr(at, step)));
+        decoder.Put(AsBytes(bytes.substr(at, step)));
     return sink.seen;
 }
 
@@ -77,13 +74,13 @@ TEST(ZModemCrc, KnownAnswers)
         {"The quick brown fox jumps over the lazy dog", 0xF0C8, 0x414FA339},
     };
     for (const CrcCase& c : cases) {
-        EXPECT_EQ(Crc16(Bytes(c.input)), c.crc16) << testing::PrintToString(c.input);
-        EXPECT_EQ(Crc32(Bytes(c.input)), c.crc32) << testing::PrintToString(c.input);
+        EXPECT_EQ(Crc16(AsBytes(c.input)), c.crc16) << testing::PrintToString(c.input);
+        EXPECT_EQ(Crc32(AsBytes(c.input)), c.crc32) << testing::PrintToString(c.input);
     }
     // In pieces, as the decoder and encoder continue them.
     const std::string all = "123456789";
-    EXPECT_EQ(UpdateCrc16(UpdateCrc16(0, Bytes(all.substr(0, 4))), Bytes(all.substr(4))), 0x31C3);
-    EXPECT_EQ(FinishCrc32(UpdateCrc32(UpdateCrc32(kCrc32Start, Bytes(all.substr(0, 4))), Bytes(all.substr(4)))), 0xCBF43926u);
+    EXPECT_EQ(UpdateCrc16(UpdateCrc16(0, AsBytes(all.substr(0, 4))), AsBytes(all.substr(4))), 0x31C3);
+    EXPECT_EQ(FinishCrc32(UpdateCrc32(UpdateCrc32(kCrc32Start, AsBytes(all.substr(0, 4))), AsBytes(all.substr(4)))), 0xCBF43926u);
 }
 
 // Hex headers byte for byte as lrzsz writes and reads them.
@@ -167,15 +164,6 @@ const std::vector<std::string>& AwkwardPayloads()
     return payloads;
 }
 
-// Whether a control character other than ZDLE itself goes as it stands.
-bool HasRawControl(const std::string& wire)
-{
-    for (const char c : wire)
-        if ((static_cast<unsigned char>(c) & 0x60) == 0 && static_cast<uint8_t>(c) != zmodem::kZdle)
-            return true;
-    return false;
-}
-
 struct CodecForm {
     const char* name;
     bool crc32;
@@ -221,15 +209,16 @@ TEST_P(ZModemRoundTrip, Subpackets)
     for (const std::string& payload : AwkwardPayloads()) {
         for (const SubpacketEnd how : {SubpacketEnd::ZCRCE, SubpacketEnd::ZCRCG, SubpacketEnd::ZCRCQ, SubpacketEnd::ZCRCW}) {
             std::string subpacket;
-            encoder.AppendSubpacket(subpacket, Bytes(payload), how);
-            if (GetParam().escapeControls)
+            encoder.AppendSubpacket(subpacket, AsBytes(payload), how);
+            if (GetParam().escapeControls) {
                 EXPECT_FALSE(HasRawControl(subpacket)) << payload.size() << " bytes, end " << static_cast<char>(how);
+            }
             std::string bytes;
             encoder.AppendBinaryHeader(bytes, data);
             bytes += subpacket;
             const bool continues = RuleFor(how).frameContinues;
             if (continues)
-                encoder.AppendSubpacket(bytes, Bytes("tail"s), SubpacketEnd::ZCRCE);
+                encoder.AppendSubpacket(bytes, AsBytes("tail"s), SubpacketEnd::ZCRCE);
             encoder.AppendHexHeader(bytes, end);
             std::vector<std::string> expected = {HeaderLine(data), "data "s + static_cast<char>(how) + " " + payload};
             if (continues)
@@ -262,7 +251,7 @@ std::string Subpacket(const std::string& payload, SubpacketEnd end = SubpacketEn
 {
     CZModemEncoder encoder;
     std::string bytes;
-    encoder.AppendSubpacket(bytes, Bytes(payload), end);
+    encoder.AppendSubpacket(bytes, AsBytes(payload), end);
     return bytes;
 }
 
@@ -320,7 +309,7 @@ TEST(ZModemDecoder, HexHeaderLineEndBeforeASubpacket)
     ASSERT_EQ(bytes.substr(bytes.size() - 3), "\r\x8a\x11");
     CZModemEncoder sixteen;
     sixteen.SetCrc32(false);
-    sixteen.AppendSubpacket(bytes, Bytes("\nx"s), SubpacketEnd::ZCRCW);
+    sixteen.AppendSubpacket(bytes, AsBytes("\nx"s), SubpacketEnd::ZCRCW);
     EXPECT_EQ(Decode(bytes), (std::vector<std::string>{HeaderLine(ZHeader::WithPosition(FrameType::ZDATA, 0)), "data k \nx"}));
 }
 

@@ -3,6 +3,7 @@
 // a name, folders to make, write errors) and files opened for sending.
 
 #include "TempFolder.h"
+#include "ZModemScript.h"
 #include "ZModemTestFiles.h"
 
 #include "zmodem/CReceiveFolder.h"
@@ -24,11 +25,6 @@ namespace {
 
 using namespace std::string_literals;
 namespace fs = std::filesystem;
-
-std::span<const uint8_t> Bytes(const std::string& s)
-{
-    return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
-}
 
 TEST(ZModemReceivedName, ConfinedToOneNameInTheFolder)
 {
@@ -81,7 +77,7 @@ TEST(ZModemFileInfo, ReadsWhatSendersWrite)
         {"dir/x\0" "  7   10\0"s, {"dir/x", 7, 8}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ParseFileInfo(Bytes(c.subpacket)), c.info) << testing::PrintToString(c.subpacket);
+        EXPECT_EQ(ParseFileInfo(AsBytes(c.subpacket)), c.info) << testing::PrintToString(c.subpacket);
 }
 
 TEST(ZModemFileInfo, WrittenForTheReceiver)
@@ -90,13 +86,13 @@ TEST(ZModemFileInfo, WrittenForTheReceiver)
     EXPECT_EQ(FormatFileInfo({"empty", 0, 0}), "empty\0" "0 0\0"s);
     EXPECT_EQ(FormatFileInfo({"a.txt", 5, -1}), "a.txt\0" "5\0"s);
     const ZModemFileInfo info{"n", 123456789, 01234567012};
-    EXPECT_EQ(ParseFileInfo(Bytes(FormatFileInfo(info))), info);
+    EXPECT_EQ(ParseFileInfo(AsBytes(FormatFileInfo(info))), info);
 }
 
 // A file received into `folder` under `name`: created, written, closed.
 bool Receive(CReceiveFolder& folder, const std::string& name, const std::string& bytes)
 {
-    return folder.Create(name) && folder.Write(Bytes(bytes)) && folder.Close(true, -1);
+    return folder.Create(name) && folder.Write(AsBytes(bytes)) && folder.Close(true, -1);
 }
 
 struct OccupiedCase {
@@ -159,7 +155,7 @@ TEST(ZModemReceiveFolder, MakesMissingFoldersAndKeepsTheTime)
     TempFolder top;
     CReceiveFolder folder(top / "a/b/c");
     ASSERT_TRUE(folder.Create("x")) << folder.Error();
-    ASSERT_TRUE(folder.Write(Bytes("0123456789")));
+    ASSERT_TRUE(folder.Write(AsBytes("0123456789")));
     ASSERT_TRUE(folder.Close(true, 1000000000));
     EXPECT_EQ(ReadTestFile(top / "a/b/c/x"), "0123456789");
     struct stat info;
@@ -173,10 +169,10 @@ TEST(ZModemReceiveFolder, KeepsWhatWasWritten)
     TempFolder top;
     CReceiveFolder folder(top.Path());
     ASSERT_TRUE(folder.Create("x"));
-    ASSERT_TRUE(folder.Write(Bytes("first ")));
+    ASSERT_TRUE(folder.Write(AsBytes("first ")));
     ASSERT_TRUE(folder.Flush());
     EXPECT_EQ(ReadTestFile(top / "x"), "first ");
-    ASSERT_TRUE(folder.Write(Bytes("second")));
+    ASSERT_TRUE(folder.Write(AsBytes("second")));
     EXPECT_TRUE(folder.Close(false, 1000000000));
     EXPECT_EQ(ReadTestFile(top / "x"), "first second");
     struct stat info;
@@ -193,7 +189,7 @@ TEST(ZModemReceiveFolder, WriteErrorIsReported)
     const std::string block(8192, 'z');
     bool written = true;
     for (int i = 0; i < 20 && written; ++i)
-        written = folder.Write(Bytes(block));
+        written = folder.Write(AsBytes(block));
     EXPECT_FALSE(written);
     EXPECT_EQ(folder.Error(), "Cannot write " + top / "x" + ": File too large");
 }

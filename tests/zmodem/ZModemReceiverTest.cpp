@@ -170,12 +170,13 @@ struct PlaceCase {
     Lines answer;
 };
 
-// After 4 bytes of a file: headers for other positions are answered with where it is.
+// After 4 bytes of a file: headers for other positions are answered with where it is; data
+// the file already holds is skipped.
 TEST(ZModemReceiver, MisplacedHeadersAreAnsweredWithThePosition)
 {
     const PlaceCase cases[] = {
         {"data for a later position", DataAt(9) + Sub("lost", SubpacketEnd::ZCRCW), {"ZRPOS 4"}},
-        {"data for an earlier position", DataAt(0) + Sub("lost", SubpacketEnd::ZCRCW), {"ZRPOS 4"}},
+        {"data from an earlier position again", DataAt(2) + Sub("cd", SubpacketEnd::ZCRCW), {"ZACK 4"}},
         {"end of file elsewhere", Hex(At(FrameType::ZEOF, 8)), {"ZRPOS 4"}},
         {"a sender starting again", Hex(At(FrameType::ZRQINIT, 0)), {}},
         {"acknowledgements and unknown types", Hex(At(FrameType::ZACK, 4)) + Hex(At(FrameType(40), 4)), {}},
@@ -195,6 +196,9 @@ TEST(ZModemReceiver, RepeatedEndOfFileIsAnsweredAgain)
     ReceiverFixture f;
     f.Answer(Offer("x", 2) + DataAt(0) + Sub("ab", SubpacketEnd::ZCRCE) + Hex(At(FrameType::ZEOF, 2)));
     EXPECT_EQ(f.Answer(Hex(At(FrameType::ZEOF, 2))), Lines{kInit});
+    // So is the rest of a second rewind for the same request.
+    EXPECT_EQ(f.Answer(DataAt(1) + Sub("b", SubpacketEnd::ZCRCE) + Hex(At(FrameType::ZEOF, 2))), Lines{kInit});
+    EXPECT_FALSE(f.receiver.Ended());
     EXPECT_EQ(f.Stored("x"), "ab");
 }
 

@@ -17,6 +17,15 @@ inline std::span<const uint8_t> AsBytes(const std::string& s)
     return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
+// Whether a control character other than ZDLE itself goes as it stands.
+inline bool HasRawControl(const std::string& wire)
+{
+    for (const char c : wire)
+        if ((static_cast<unsigned char>(c) & 0x60) == 0 && static_cast<uint8_t>(c) != zmodem::kZdle)
+            return true;
+    return false;
+}
+
 inline ZHeader At(FrameType type, uint32_t position)
 {
     return ZHeader::WithPosition(type, position);

@@ -266,11 +266,7 @@ TEST(ZModemSender, HonoursTheReceiversFormRequests)
         const DecodedFrames sent = f.Answer(Answer(FrameType::ZRPOS, 0));
         EXPECT_TRUE(f.lastSent.starts_with(c.binaryHeader)) << c.name;
         EXPECT_EQ(Sha256(sent.data), Sha256(bytes)) << c.name;
-        const std::string stream = f.lastSent.substr(0, f.lastSent.rfind("**"));
-        bool raw = false;
-        for (const char ch : stream)
-            raw = raw || ((static_cast<unsigned char>(ch) & 0x60) == 0 && static_cast<uint8_t>(ch) != zmodem::kZdle);
-        EXPECT_EQ(raw, c.rawControls) << c.name;
+        EXPECT_EQ(HasRawControl(f.lastSent.substr(0, f.lastSent.rfind("**"))), c.rawControls) << c.name;
     }
 }
 
@@ -345,6 +341,26 @@ TEST(ZModemSender, EndsWhenTheReceiverDoes)
         EXPECT_EQ(f.host.message, c.message) << c.name;
         EXPECT_EQ(f.Drained().frames, Lines{}) << c.name;
     }
+}
+
+// The receiver's ZFIN went astray and the receiver has gone: ten quiet ticks end the send;
+// a ZRINIT meanwhile (our ZFIN went astray) is answered with ZFIN again.
+TEST(ZModemSender, FinishesWhenTheReceiverHasGone)
+{
+    SenderFixture f{{"a", "abc"}};
+    f.Answer(ReceiverInit(kStreams));
+    f.Answer(Answer(FrameType::ZRPOS, 0));
+    EXPECT_EQ(f.Answer(ReceiverInit(kStreams)).frames, Lines{"ZFIN 0"});
+    for (int i = 0; i < 9; ++i)
+        f.sender->Tick();
+    EXPECT_EQ(f.Answer(ReceiverInit(kStreams)).frames, Lines{"ZFIN 0"});
+    for (int i = 0; i < 9; ++i)
+        f.sender->Tick();
+    EXPECT_FALSE(f.sender->Ended());
+    f.sender->Tick();
+    EXPECT_TRUE(f.sender->Ended());
+    EXPECT_EQ(f.host.result, ZModemResult::Completed);
+    EXPECT_EQ(f.TakeSent().frames, Lines{});
 }
 
 TEST(ZModemSender, UserCancel)
