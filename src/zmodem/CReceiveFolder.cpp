@@ -1,6 +1,7 @@
 #include "zmodem/CReceiveFolder.h"
 
 #include "platform/UserFolder.h"
+#include "zmodem/ZModemFrames.h"
 
 #include <cerrno>
 #include <cstring>
@@ -66,7 +67,8 @@ std::string CReceiveFolder::PathFor(std::string_view recvDir)
 
 CReceiveFolder::CReceiveFolder(std::string folder) : m_folder(std::move(folder))
 {
-    m_buffer.reserve(kBufferSize);
+    // Room for a full buffer and the largest subpacket, so that writing never allocates.
+    m_buffer.reserve(kBufferSize + zmodem::kMaxSubpacket);
 }
 
 CReceiveFolder::~CReceiveFolder()

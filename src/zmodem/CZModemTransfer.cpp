@@ -192,7 +192,7 @@ size_t CZModemTransfer::TakeShowingText(std::span<const uint8_t> bytes)
 {
     size_t taken = 0;
     size_t textStart = 0;
-    while (taken < bytes.size() && !m_engaged && !m_ended) {
+    while (taken < bytes.size() && !m_engaged && !m_ended && !m_awaitingTrailer) {
         const bool wasIdle = m_decoder.Idle();
         m_decoder.Put(bytes.subspan(taken, 1));
         if (!wasIdle || !m_decoder.Idle()) {

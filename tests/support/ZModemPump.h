@@ -2,15 +2,15 @@
 // Test-only pumps for ZModem transfer cores. Each moves the bytes between a core and its
 // other side, as the session's connection will: a program on the far end of a socket pair
 // (lrzsz's sz or rz, started in a folder of its own), or a second core in memory. Chunks
-// are at most 2048 bytes, as the connection hands them over; an optional filter may change
+// are at most 2048 bytes, as the connection hands them over (it reads up to 8 KB at once); an optional filter may change
 // the bytes the other side sends (line noise) or rewrite them. The program's side ticks
 // once a real second; once the program has gone, or in memory, ticks are given at once
-// whenever nothing else moves, so that no wait costs real time.
+// whenever nothing else moves, so that no wait costs real time. Used by the tests and the
+// transfer benchmark, so it reports its own failures instead of failing a test.
 
 #include "zmodem/CZModemTransfer.h"
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -33,7 +33,8 @@ public:
     void SendToHost(std::string_view bytes) override
     {
         pending += bytes;
-        sent += bytes;
+        if (keepSent)
+            sent += bytes;
     }
     void ShowHostText(std::string_view text) override { shownText += text; }
     void FileBegun(std::string_view name, int64_t size) override { files.push_back({std::string(name), size}); }
@@ -51,6 +52,7 @@ public:
         int64_t size;
         bool operator==(const File&) const = default;
     };
+    bool keepSent = true;
     std::string pending;
     std::string sent;   // everything, for counting frames
     std::string shownText;
@@ -79,6 +81,7 @@ inline int CountHexHeaders(const std::string& bytes, FrameType type)
 using ZModemLineFilter = std::function<void(std::string& chunk, uint64_t offset)>;
 
 inline constexpr size_t kZModemChunk = 2048;
+inline constexpr size_t kZModemRead = 8192;
 
 // Flips one byte in every `every` bytes of the stream between `from` and `until`.
 inline ZModemLineFilter FlipOneByteEvery(uint64_t every, uint64_t from, uint64_t until)
@@ -93,6 +96,7 @@ inline ZModemLineFilter FlipOneByteEvery(uint64_t every, uint64_t from, uint64_t
 }
 
 struct ZModemProgramRun {
+    std::string failure;   // what went wrong in the pump itself; empty when nothing did
     int exitStatus = -1;   // the program's exit status; -1 when a signal ended it
     std::string stderrText;
     std::string leftOver;  // what the program sent that the transfer did not take
@@ -114,7 +118,7 @@ inline ZModemProgramRun RunZModemWithProgram(CZModemTransfer& transfer, Recordin
     ZModemProgramRun run;
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-        ADD_FAILURE() << "socketpair";
+        run.failure = "no socket pair";
         return run;
     }
     char errPath[] = "/tmp/brindlark-zmodem-err-XXXXXX";
@@ -140,7 +144,7 @@ inline ZModemProgramRun RunZModemWithProgram(CZModemTransfer& transfer, Recordin
     close(pair[1]);
     close(errFd);
     if (failed) {
-        ADD_FAILURE() << "cannot start " << argv[0];
+        run.failure = "cannot start " + argv[0];
         close(pair[0]);
         return run;
     }
@@ -154,16 +158,16 @@ inline ZModemProgramRun RunZModemWithProgram(CZModemTransfer& transfer, Recordin
     int ticksAfterGone = 0;
     uint64_t offset = 0;
     uint64_t taken = 0;
-    std::string chunk(kZModemChunk, '\0');
+    std::string chunk(kZModemRead, '\0');
     transfer.Start();
     while (!transfer.Ended() || !host.pending.empty()) {
         if (Clock::now() > deadline) {
-            ADD_FAILURE() << argv[0] << ": the transfer did not end in time";
+            run.failure = argv[0] + ": the transfer did not end in time";
             break;
         }
         if (programGone && host.pending.empty()) {
             if (++ticksAfterGone > 100) {
-                ADD_FAILURE() << argv[0] << " has gone and the transfer does not end";
+                run.failure = argv[0] + " has gone and the transfer does not end";
                 break;
             }
             transfer.Tick();
@@ -192,17 +196,17 @@ inline ZModemProgramRun RunZModemWithProgram(CZModemTransfer& transfer, Recordin
                 host.pending.clear();
                 continue;
             }
-            if (got < 0)
-                continue;
-            std::string bytes = chunk.substr(0, static_cast<size_t>(got));
-            if (options.filter)
-                options.filter(bytes, offset);
-            offset += bytes.size();
-            const size_t used = transfer.Receive({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
-            taken += used;
-            run.leftOver += bytes.substr(used);
-            if (options.afterChunk)
-                options.afterChunk(taken, pid);
+            for (ssize_t at = 0; at < got; at += kZModemChunk) {
+                std::string bytes = chunk.substr(static_cast<size_t>(at), std::min<size_t>(kZModemChunk, got - at));
+                if (options.filter)
+                    options.filter(bytes, offset);
+                offset += bytes.size();
+                const size_t used = transfer.Receive({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+                taken += used;
+                run.leftOver += bytes.substr(used);
+                if (options.afterChunk)
+                    options.afterChunk(taken, pid);
+            }
         }
     }
     // The program sees the end of its input, and what it still sends is left over.

@@ -124,8 +124,9 @@ TEST(ZModemCores, BatchArrivesWholeOverEveryLine)
     for (const LineCase& c : cases) {
         CoresRun run(c);
         run.ExpectWhole(c.name);
-        if (c.damagesData)
+        if (c.damagesData) {
             EXPECT_GT(run.Repeats(), 10) << c.name;
+        }
     }
 }
 

@@ -58,6 +58,12 @@ std::vector<std::string> Command(std::vector<std::string> command, const std::ve
     return command;
 }
 
+ZModemProgramRun Checked(ZModemProgramRun run)
+{
+    EXPECT_EQ(run.failure, "");
+    return run;
+}
+
 // A receive from sz into a folder of its own.
 struct ReceiveFromSz {
     TempFolder there;
@@ -69,7 +75,7 @@ struct ReceiveFromSz {
     ZModemProgramRun Run(const std::vector<std::string>& command, ZModemProgramOptions options = {})
     {
         options.folder = there.Path();
-        return RunZModemWithProgram(receiver, host, command, options);
+        return Checked(RunZModemWithProgram(receiver, host, command, options));
     }
 };
 
@@ -92,7 +98,7 @@ struct SendToRz {
         }
         sender = std::make_unique<CZModemSender>(host, std::move(sources), "rz\r");
         options.folder = there.Path();
-        return RunZModemWithProgram(*sender, host, command, options);
+        return Checked(RunZModemWithProgram(*sender, host, command, options));
     }
 };
 
@@ -147,7 +153,7 @@ TEST(ZModemFromSz, HostileNameStaysInTheFolder)
     options.folder = receive.there / "deep";
     options.filter = [&](std::string& chunk, uint64_t) { sent += chunk; };
     const ZModemProgramRun run =
-        RunZModemWithProgram(receive.receiver, receive.host, {"sz", "-b", "--full-path", "../" + name}, options);
+        Checked(RunZModemWithProgram(receive.receiver, receive.host, {"sz", "-b", "--full-path", "../" + name}, options));
     EXPECT_EQ(receive.host.result, ZModemResult::Completed) << receive.host.message << run.stderrText;
     // The name as given, then its NUL, escaped as asked.
     EXPECT_NE(sent.find("../" + name + "\x18@"), std::string::npos) << "sz sent the name with its folder part";
