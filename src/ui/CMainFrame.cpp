@@ -407,19 +407,27 @@ void CMainFrame::UpdateCommandUi()
 
 void CMainFrame::UpdateStatusPanes()
 {
-    CVT420Doc* doc = ActiveDoc();
     CVT420View* view = ActiveView();
-    QString position;
-    bool printing = false;
-    if (doc) {
-        const std::lock_guard lock(doc->StateLock());
-        const CVT420Terminal& terminal = doc->Terminal();
-        position = QStringLiteral("%1:%2").arg(terminal.CursorColumn() + 1).arg(terminal.CursorRow() + 1);
-        printing = terminal.PrintMode() == CVT420Terminal::PRINT_AUTO;
-    }
-    m_panes[PANE_POSITION]->setText(position);
     m_panes[PANE_CAPS]->setEnabled(view && view->CapsLock());
     m_panes[PANE_NUM]->setEnabled(view && view->NumLock());
+    CVT420Doc* doc = ActiveDoc();
+    if (!doc) {
+        ShowTerminalPanes(QString(), false);
+        return;
+    }
+    // While the session's connection holds its state the panes keep what they show: the idle
+    // timer comes back in a moment, and the UI thread never waits for a flooded session.
+    const std::unique_lock lock(doc->StateLock(), std::try_to_lock);
+    if (!lock.owns_lock())
+        return;
+    const CVT420Terminal& terminal = doc->Terminal();
+    ShowTerminalPanes(QStringLiteral("%1:%2").arg(terminal.CursorColumn() + 1).arg(terminal.CursorRow() + 1),
+                      terminal.PrintMode() == CVT420Terminal::PRINT_AUTO);
+}
+
+void CMainFrame::ShowTerminalPanes(const QString& position, bool printing)
+{
+    m_panes[PANE_POSITION]->setText(position);
     m_panes[PANE_PRINTING]->setText(printing ? QStringLiteral("Printing") : QString());
 }
 

@@ -77,6 +77,7 @@ private:
     void SessionsChanged();
     void UpdateTitle();
     void UpdateStatusPanes();
+    void ShowTerminalPanes(const QString& position, bool printing);
     void SendChatLine(const QString& text);
     void PressButton(int button);
     void StoreWindowSettings(CSettings& settings) const;

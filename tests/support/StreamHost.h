@@ -8,6 +8,7 @@
 
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -81,8 +82,11 @@ private:
         }
     }
 
+    // The host stands for a machine of its own: its threads run at the lowest priority, so
+    // that on a test machine with few processors they take only the time the program leaves.
     void Serve(int fd, Connection& connection)
     {
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
         size_t sent = 0;
         while (!m_stopping) {
             const size_t released = m_tailReleased ? m_stream.size() : m_streamSize;

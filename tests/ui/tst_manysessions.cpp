@@ -21,7 +21,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <ctime>
+#include <cstdio>
 #include <utility>
 
 namespace {
@@ -114,8 +114,8 @@ struct ManySessions {
 
 // While it lives, resizes and scrolls one session window after the other, every few
 // milliseconds, and with `changeSettings` changes one session's "SaveLines" now and then;
-// records the longest gap between its ticks, and how much of that gap the UI thread spent
-// running (the rest it waited: for a processor, or for a lock).
+// records the longest gap between its ticks, how much of that gap the UI thread spent running
+// and how much waiting for a processor (the rest it slept: on a lock, or for its timer).
 class Disturber : public QObject {
 public:
     Disturber(ManySessions& m, bool changeSettings) : m_sessions(m), m_changeSettings(changeSettings)
@@ -126,15 +126,18 @@ public:
     }
     qint64 LongestGapMs() const { return m_longest; }
     qint64 LongestGapRunMs() const { return m_longestRun; }
+    qint64 LongestGapQueuedMs() const { return m_longestQueued; }
 
 private:
     void Tick()
     {
         const qint64 gap = m_clock.restart();
-        const qint64 run = ThreadRunMs() - std::exchange(m_runAtTick, ThreadRunMs());
+        const ThreadTimes now = ThreadTimesNow();
+        const ThreadTimes before = std::exchange(m_atTick, now);
         if (gap > m_longest) {
             m_longest = gap;
-            m_longestRun = run;
+            m_longestRun = now.runMs - before.runMs;
+            m_longestQueued = now.queuedMs - before.queuedMs;
         }
         const QList<CChildFrame*> sessions = m_sessions.Sessions();
         if (sessions.isEmpty())
@@ -153,11 +156,20 @@ private:
         ++m_step;
     }
 
-    static qint64 ThreadRunMs()
+    // The calling thread's time running and waiting for a processor, from the scheduler.
+    struct ThreadTimes {
+        qint64 runMs = 0;
+        qint64 queuedMs = 0;
+    };
+    static ThreadTimes ThreadTimesNow()
     {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return static_cast<qint64>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+        unsigned long long runNs = 0, queuedNs = 0;
+        if (FILE* stat = std::fopen("/proc/thread-self/schedstat", "r")) {
+            if (std::fscanf(stat, "%llu %llu", &runNs, &queuedNs) != 2)
+                runNs = queuedNs = 0;
+            std::fclose(stat);
+        }
+        return {static_cast<qint64>(runNs / 1000000), static_cast<qint64>(queuedNs / 1000000)};
     }
 
     ManySessions& m_sessions;
@@ -166,7 +178,8 @@ private:
     QElapsedTimer m_clock;
     qint64 m_longest = 0;
     qint64 m_longestRun = 0;
-    qint64 m_runAtTick = ThreadRunMs();
+    qint64 m_longestQueued = 0;
+    ThreadTimes m_atTick = ThreadTimesNow();
     int m_step = 0;
 };
 
@@ -195,6 +208,7 @@ private slots:
         QElapsedTimer clock;
         qint64 longestGap = 0;
         qint64 longestGapRun = 0;
+        qint64 longestGapQueued = 0;
         {
             Disturber disturber(m, true);
             clock.start();
@@ -210,11 +224,13 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(allAnswered(), 240000);
             longestGap = disturber.LongestGapMs();
             longestGapRun = disturber.LongestGapRunMs();
+            longestGapQueued = disturber.LongestGapQueuedMs();
         }
         qInfo("%d sessions x %zu bytes taken in within %lld ms; longest gap between UI timer ticks %lld ms "
-              "(UI thread running %lld ms of it)",
+              "(UI thread running %lld ms of it, waiting for a processor %lld ms)",
               kSessions, flood.size() + tail.size(), static_cast<long long>(clock.elapsed()),
-              static_cast<long long>(longestGap), static_cast<long long>(longestGapRun));
+              static_cast<long long>(longestGap), static_cast<long long>(longestGapRun),
+              static_cast<long long>(longestGapQueued));
 
         const std::string whole = flood + tail;
         for (int i = 0; i < kSessions; ++i)
