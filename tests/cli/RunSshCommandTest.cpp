@@ -72,6 +72,18 @@ TEST_F(RunSshCommand, PasswordLogInShowsTheShellOutput)
     EXPECT_TRUE(Contains(r.out, "\"NewLine\":0")) << r.out;
 }
 
+TEST_F(RunSshCommand, SetOptionsOverrideTheSshDefaults)
+{
+    SshPeer peer;
+    ASSERT_EQ(peer.Error(), "");
+    const ProcessResult r =
+        RunSsh(peer, home, SshPeer::kPassword, "--accept-new-host-key --set NewLine=1 --set AutoWrap=0");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "\"R=42\"")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "\"NewLine\"")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "\"AutoWrap\"")) << r.out;
+}
+
 TEST_F(RunSshCommand, WrongPasswordFailsWithItsMessage)
 {
     SshPeer peer;
