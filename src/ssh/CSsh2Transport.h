@@ -28,6 +28,9 @@
 class CSsh2Transport : public CSocketTransport {
 public:
     static constexpr const char* kNameSuffix = "/SSH2";
+    // The most bytes one read takes: the core takes any amount, and a large read takes in
+    // many packets for one turn of the loop.
+    static constexpr size_t kReceiveBlock = 32768;
     static constexpr const char* kHostChanged =
         "Connection host changed. You need to save the settings and restart the connection for new settings to be "
         "effective.";
