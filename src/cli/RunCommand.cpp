@@ -15,6 +15,7 @@
 #include "settings/CSessionFile.h"
 #include "ssh/CSshError.h"
 #include "ssh/CSshKeyStore.h"
+#include "ssh/SshSessionDefaults.h"
 
 #include <algorithm>
 #include <charconv>
@@ -140,6 +141,15 @@ std::optional<CommandLineTarget> ParseTarget(const std::vector<std::string>& arg
     return error.empty() ? target : std::nullopt;
 }
 
+std::string ApplySettingOptions(CSettings& settings, const std::vector<std::string>& options)
+{
+    std::string error;
+    for (const std::string& option : options)
+        if (!(error = ApplySettingOption(settings, option)).empty())
+            return error;
+    return {};
+}
+
 // Sets the session up: the session files (--session, then a session file named as the
 // target), the --set options, then the connection (the loopback line, or Telnet to the
 // target host). Returns an empty string on success, else the error to show.
@@ -157,10 +167,15 @@ std::string Prepare(const RunOptions& options, CVT420Doc& doc, bool& connect)
     for (const std::string& path : sessionFiles)
         if (!(error = LoadSession(path, doc)).empty())
             return error;
-    for (const std::string& option : options.settings)
-        if (!(error = ApplySettingOption(doc.Settings(), option)).empty())
-            return error;
+    if (!(error = ApplySettingOptions(doc.Settings(), options.settings)).empty())
+        return error;
     CSettings& settings = doc.Settings();
+    // A session made without a session file starts with its connection type's defaults; what
+    // --set says still counts.
+    if (sessionFiles.empty()) {
+        ApplyConnectionDefaults(settings);
+        ApplySettingOptions(settings, options.settings);
+    }
     if (options.local) {
         settings.SetInt(Setting::HostType, HOST_ECHO);
     } else if (target->kind == CommandLineTarget::Kind::Host) {

@@ -304,17 +304,24 @@ void CVT420Doc::ApplySettingsFrom(const CSettings& edited)
 }
 
 // The terminal acts on the change with the state lock held; the connection, which may tell
-// the user that it needs a restart, and the views after it is released.
+// the user that it needs a restart or send the host the new size, and the views after it is
+// released.
 void CVT420Doc::ActOnSettingsChanges()
 {
     uint32_t changes = 0;
+    int32_t columns = 0;
+    int32_t lines = 0;
     {
         const std::lock_guard lock(m_state);
         changes = m_settings.TakeChanges();
         if (changes == 0)
             return;
         m_terminal->ApplySettingsChanges(changes);
+        columns = m_settings.GetInt(Setting::Columns);
+        lines = m_settings.GetInt(Setting::Lines);
     }
+    if ((changes & CHANGE_GEOMETRY) && m_transport)
+        m_transport->ResizeTerminal(columns, lines);
     if ((changes & CHANGE_CONNECTION) && m_transport)
         m_transport->ApplySettings(m_settings);
     if (changes & CHANGE_TITLE)
@@ -445,6 +452,13 @@ void CVT420Doc::RepaintAll()
 void CVT420Doc::SettingsChanged(uint32_t changeFlags)
 {
     QueueBlockNotice([changeFlags](BlockNotice& notice) { notice.changes |= changeFlags; });
+}
+
+// The host switched the screen's size; its bytes are delivered on the I/O thread.
+void CVT420Doc::ScreenSizeChanged(int columns, int lines)
+{
+    if (m_transport)
+        m_transport->ResizeTerminal(columns, lines);
 }
 
 void CVT420Doc::WarningBell()

@@ -172,6 +172,7 @@ public:
     void UpdateCursor() override;
     void RepaintAll() override;
     void SettingsChanged(uint32_t changeFlags) override;
+    void ScreenSizeChanged(int columns, int lines) override;
     void WarningBell() override;
     void RequestZModemReceive() override;
     void PrintScreenLines(int first, int last) override;

@@ -27,9 +27,14 @@ class CSshWireWriter;
 class CSsh2Channel {
 public:
     static constexpr uint32_t kLocalId = 1;
-    static constexpr uint32_t kWindow = 32768;
-    static constexpr uint32_t kMaxPacket = 1024;
-    static constexpr uint32_t kAdjustBelow = 1024;
+    // The receive window: large enough that the server keeps sending while the terminal
+    // takes in what came before, and given back once half of it is in use, so that the
+    // server does not stop and wait for each adjustment. A pseudo-terminal hands the server
+    // a few kilobytes at a time; kMaxPacket leaves a whole read one packet, within the
+    // packet layer's buffer.
+    static constexpr uint32_t kWindow = 1 << 20;
+    static constexpr uint32_t kMaxPacket = 16384;
+    static constexpr uint32_t kAdjustBelow = kWindow / 2;
     // Bytes of one CHANNEL_DATA at most, well within every packet protection.
     static constexpr uint32_t kMaxDataChunk = 16384;
     static constexpr size_t kSendQueueLimit = 65536;

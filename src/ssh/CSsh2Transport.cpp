@@ -32,16 +32,19 @@ CSsh2Client::Options OptionsFrom(const CSettings& settings)
 } // namespace
 
 // The key exchange and the log-in take their time; the system's connect limits apply.
-CSsh2Transport::CSsh2Transport(ITransportSite& site) : CSocketTransport(site, kWaitForever)
+CSsh2Transport::CSsh2Transport(ITransportSite& site) : CSocketTransport(site, kWaitForever, kReceiveBlock)
 {
 }
 
 bool CSsh2Transport::Open(const CSettings& settings)
 {
     const CSsh2Client::Options options = OptionsFrom(settings);
-    m_columns = options.terminal.columns;
-    m_rows = options.terminal.rows;
-    m_core.emplace(options);
+    {
+        std::lock_guard core(m_coreMutex);
+        m_columns = options.terminal.columns;
+        m_rows = options.terminal.rows;
+        m_core.emplace(options);
+    }
     return CSocketTransport::Open(settings);
 }
 
@@ -51,6 +54,8 @@ template <typename Step> bool CSsh2Transport::WithCore(Step step)
     std::vector<uint8_t> output;
     {
         std::lock_guard core(m_coreMutex);
+        if (!m_core)
+            return true;
         step(*m_core);
         output = m_core->TakeOutput();
     }
@@ -209,19 +214,23 @@ bool CSsh2Transport::Write(const uint8_t* bytes, size_t n)
     return true;
 }
 
-bool CSsh2Transport::ApplySettings(const CSettings& settings)
+bool CSsh2Transport::ApplySettings(const CSettings&)
 {
-    const auto columns = static_cast<uint32_t>(settings.GetInt(Setting::Columns));
-    const auto rows = static_cast<uint32_t>(settings.GetInt(Setting::Lines));
-    if (columns == m_columns && rows == m_rows) {
-        Site().ShowMessage(kHostChanged);
-        return true;
-    }
-    m_columns = columns;
-    m_rows = rows;
-    if (State() == TransportState::Connected)
-        WithCore([&](CSsh2Client& core) { core.ResizeTerminal(columns, rows); });
+    Site().ShowMessage(kHostChanged);
     return true;
+}
+
+// The core keeps the size until the shell's pseudo-terminal is asked for, and tells the
+// server of it once it runs.
+void CSsh2Transport::ResizeTerminal(uint32_t columns, uint32_t rows)
+{
+    WithCore([&](CSsh2Client& core) {
+        if (columns == m_columns && rows == m_rows)
+            return;
+        m_columns = columns;
+        m_rows = rows;
+        core.ResizeTerminal(columns, rows);
+    });
 }
 
 std::string CSsh2Transport::GetName(const CSettings& settings) const

@@ -28,6 +28,9 @@
 class CSsh2Transport : public CSocketTransport {
 public:
     static constexpr const char* kNameSuffix = "/SSH2";
+    // The most bytes one read takes: the core takes any amount, and a large read takes in
+    // many packets for one turn of the loop.
+    static constexpr size_t kReceiveBlock = 32768;
     static constexpr const char* kHostChanged =
         "Connection host changed. You need to save the settings and restart the connection for new settings to be "
         "effective.";
@@ -37,14 +40,17 @@ public:
     bool Open(const CSettings& settings) override;
     bool ReceiveStep() override;
     bool Write(const uint8_t* bytes, size_t n) override;
-    // A new terminal size is sent to the shell; any other change needs a new connection.
+    // A change of the connection settings needs a new connection.
     bool ApplySettings(const CSettings& settings) override;
+    // A new size is sent to the shell's pseudo-terminal ("window-change").
+    void ResizeTerminal(uint32_t columns, uint32_t rows) override;
     std::string GetName(const CSettings& settings) const override;
 
 private:
     void OnReceived(uint8_t* bytes, size_t n) override;
 
     // Runs `step` on the core, then sends what it produced; false when the socket refused it.
+    // Does nothing before Open has made the core.
     template <typename Step> bool WithCore(Step step);
     // Takes the core's events and acts on each; I/O thread.
     void HandleEvents();
@@ -62,9 +68,9 @@ private:
 
     std::mutex m_outputMutex;   // held from taking the core's output until it was sent
     std::mutex m_coreMutex;     // serializes the calls of the core
-    std::optional<CSsh2Client> m_core;   // made by Open
+    std::optional<CSsh2Client> m_core;   // made by Open under m_coreMutex
     CEvent m_coreRoom{CEvent::Mode::Auto};   // the core may take more of the user's bytes
-    uint32_t m_columns = 0;   // the size the shell was told; set by Open, then the UI thread's
+    uint32_t m_columns = 0;   // the size the shell was told; under m_coreMutex
     uint32_t m_rows = 0;
     // I/O thread only.
     std::vector<uint8_t> m_pending;   // shell output not yet in the receive ring

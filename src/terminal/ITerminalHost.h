@@ -21,6 +21,8 @@ public:
     virtual void UpdateCursor() {}
     virtual void RepaintAll() {}
     virtual void SettingsChanged(uint32_t /*changeFlags*/) {}
+    // The host switched the screen to `columns` x `lines` (the settings hold the new size).
+    virtual void ScreenSizeChanged(int /*columns*/, int /*lines*/) {}
     virtual void WarningBell() {}
 
     virtual void RequestZModemReceive() {}

@@ -95,6 +95,7 @@ void CVT420Terminal::SwitchGeometry(int lines, int columns)
     m_screen.SetGeometry(pages, lines);
     BringCursorInside();
     m_host.SettingsChanged(CHANGE_FONTS | CHANGE_LAYOUT | CHANGE_REPAINT | CHANGE_CARET);
+    m_host.ScreenSizeChanged(columns, lines);
 }
 
 // ---------------------------------------------------------------------------------------

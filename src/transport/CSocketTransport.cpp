@@ -4,9 +4,9 @@
 #include "settings/CSettings.h"
 #include "transport/ITransportSite.h"
 
-CSocketTransport::CSocketTransport(ITransportSite& site,
-                                   std::chrono::milliseconds connectTimeLimit)
-    : CTransport(site), m_connectTimeLimit(connectTimeLimit)
+CSocketTransport::CSocketTransport(ITransportSite& site, std::chrono::milliseconds connectTimeLimit,
+                                   size_t receiveBlock)
+    : CTransport(site), m_connectTimeLimit(connectTimeLimit), m_received(receiveBlock)
 {
     // A running transfer learns when what it wrote has left.
     m_channel.SetDrainedCallback([this] {

@@ -24,13 +24,15 @@
 #include "transport/CSocketChannel.h"
 #include "transport/CTransport.h"
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <vector>
 
 class CSocketTransport : public CTransport {
 public:
+    // The most bytes one read takes from the socket, unless the kind of connection says
+    // otherwise: what the host sends goes into the receive ring whole.
     static constexpr size_t kReceiveBlock = 1024;
     // How long a sender waits for room while the host takes nothing, before the connection
     // is ended.
@@ -51,8 +53,9 @@ public:
 
 protected:
     // `connectTimeLimit` bounds the look-up and connect of Open (kWaitForever: the system's
-    // own limits).
-    CSocketTransport(ITransportSite& site, std::chrono::milliseconds connectTimeLimit);
+    // own limits); `receiveBlock` is the most bytes one read takes.
+    CSocketTransport(ITransportSite& site, std::chrono::milliseconds connectTimeLimit,
+                     size_t receiveBlock = kReceiveBlock);
 
     // I/O thread: `n` bytes from the host, which may be changed in place; what is to be
     // shown goes into the ring with PutReceived.
@@ -70,7 +73,7 @@ private:
 
     const std::chrono::milliseconds m_connectTimeLimit;
     CSocketChannel m_channel{Loop()};
-    std::array<uint8_t, kReceiveBlock> m_received{};   // I/O thread
+    std::vector<uint8_t> m_received;   // I/O thread
     // Set when a send was refused because the host does not read; the I/O thread then tells
     // the user and ends the connection.
     std::atomic<bool> m_hostNotReading{false};

@@ -87,6 +87,11 @@ public:
     // UI thread: the connection settings changed; false (after telling the user) when the
     // change needs a new connection.
     virtual bool ApplySettings(const CSettings& settings) = 0;
+    // The terminal's size ("Columns", "Lines") changed: from the settings, a script or the
+    // host's own request. A kind of connection that keeps the host told of the size tells
+    // it; the others (Telnet sends its size only when the option is agreed) ignore it. The
+    // UI thread calls it without the session's state lock, the I/O thread with it.
+    virtual void ResizeTerminal(uint32_t /*columns*/, uint32_t /*rows*/) {}
     // UI thread: the short name of the connection.
     virtual std::string GetName(const CSettings& settings) const = 0;
 

@@ -3,6 +3,7 @@
 #include "settings/CSettings.h"
 #include "settings/CTemplateStore.h"
 #include "settings/SettingsTable.h"
+#include "ssh/SshSessionDefaults.h"
 #include "transport/CTransport.h"
 #include "ui/CPageModem.h"
 #include "ui/CPageProxy.h"
@@ -125,7 +126,9 @@ void CNewConnectionDialog::ShowType(int index)
 
 void CNewConnectionDialog::LoadTemplate(int index)
 {
-    m_templates.LoadWithMessages(m_template->itemText(index).toStdString(), m_settings, m_keyMap, m_prompt);
+    m_templateChosen =
+        m_templates.LoadWithMessages(m_template->itemText(index).toStdString(), m_settings, m_keyMap, m_prompt) ||
+        m_templateChosen;
 }
 
 void CNewConnectionDialog::accept()
@@ -137,6 +140,8 @@ void CNewConnectionDialog::accept()
     } else {
         m_settings.SetInt(Setting::HostType, kTypes[index].hostType);
     }
+    if (!m_templateChosen)
+        ApplyConnectionDefaults(m_settings);
     m_profile.setValue(kTypeValue, index);
     QDialog::accept();
 }

@@ -2,6 +2,8 @@
 // "New Connection": the connection type, the page of that type (created when first chosen),
 // "Settings...", "Use Template:", OK and Cancel. OK runs the page's check, stores the chosen
 // type's position as "Transport/Type" and closes; a failed check keeps the dialog open.
+// Unless a template was loaded, OK also gives the session its connection type's defaults
+// (ApplyConnectionDefaults).
 
 #include <QDialog>
 
@@ -47,4 +49,5 @@ private:
     QPushButton* m_settingsButton;
     QVBoxLayout* m_pageArea;
     std::vector<CConnectionPage*> m_pages;   // by type position; nullptr until created
+    bool m_templateChosen = false;           // a template was loaded into the settings
 };

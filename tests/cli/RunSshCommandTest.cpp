@@ -1,7 +1,8 @@
 // The run front end against a real sshd (tests/peers/ssh-server): password log-in with the
 // shell's output on the screen, a refused password, and the host key remembered after it
-// was accepted once and refused once it has changed, and public-key log-in with a key pair
-// the key store created.
+// was accepted once and refused once it has changed, public-key log-in with a key pair
+// the key store created, and the shell's pseudo-terminal following the terminal's size as a
+// script and the host change it.
 
 #include "RunProcess.h"
 #include "TempFolder.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -65,6 +67,21 @@ TEST_F(RunSshCommand, PasswordLogInShowsTheShellOutput)
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.out, "\"R=42\"")) << r.out;
     EXPECT_TRUE(Contains(r.out, "\"connection\":\"Connected\"}")) << r.out;
+    // A session made without a session file ends lines with LF and wraps.
+    EXPECT_TRUE(Contains(r.out, "\"AutoWrap\":1")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "\"NewLine\":0")) << r.out;
+}
+
+TEST_F(RunSshCommand, SetOptionsOverrideTheSshDefaults)
+{
+    SshPeer peer;
+    ASSERT_EQ(peer.Error(), "");
+    const ProcessResult r =
+        RunSsh(peer, home, SshPeer::kPassword, "--accept-new-host-key --set NewLine=1 --set AutoWrap=0");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "\"R=42\"")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "\"NewLine\"")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "\"AutoWrap\"")) << r.out;
 }
 
 TEST_F(RunSshCommand, WrongPasswordFailsWithItsMessage)
@@ -111,6 +128,31 @@ TEST_F(RunSshCommand, PublicKeyLogInWithTheStoredKey)
     const ProcessResult r = RunSsh(peer, home, "key-phrase", "--accept-new-host-key", "--passphrase-env PW");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.out, "\"R=42\"")) << r.out;
+}
+
+// The size a script sets goes to the shell at once, and so does a size the host asks for
+// (DECSCPP, "CSI 80 $ |"): `stty size` on the host shows each.
+TEST_F(RunSshCommand, ShellFollowsTheTerminalSize)
+{
+    SshPeer peer;
+    ASSERT_EQ(peer.Error(), "");
+    const std::string script = home / "resize.bts";
+    std::ofstream(script) << "term.Wait('peer> ');\n"
+                             "term.Columns = 132;\n"
+                             "term.Lines = 36;\n"
+                             "term.Send('stty size<CR>');\n"
+                             "term.Wait('36 132');\n"
+                             "term.Send(\"printf '\\\\033[80$|'<CR>\");\n"
+                             "term.Wait('peer> ');\n"
+                             "term.Send('stty size<CR>');\n"
+                             "term.Wait('36 80');\n";
+    std::ostringstream command;
+    command << "BRINDLARK_HOME=" << home.Path() << " PW=" << SshPeer::kPassword << " " << kCli
+            << " run --timeout 60 --set HostType=5 --set HostName=127.0.0.1 --set Port=" << peer.Port()
+            << " --set SshUser=" << SshPeer::kUser << " --password-env PW --accept-new-host-key --script " << script;
+    const ProcessResult r = RunProcess(command.str(), {}, kLimit);
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_TRUE(Contains(r.out, "36 80")) << r.out;
 }
 
 } // namespace

@@ -168,7 +168,7 @@ TEST_F(CSsh2ClientTest, LogsInAndStartsAShellWithTheTerminalsNameAndSize)
 
     const std::vector<Bytes> open = Sent(SSH_MSG_CHANNEL_OPEN);
     ASSERT_EQ(open.size(), 1u);
-    EXPECT_EQ(HexOf(open[0]), "5a" "00000007" + HexOf(BytesOf("session")) + "00000001" "00008000" "00000400");
+    EXPECT_EQ(HexOf(open[0]), "5a" "00000007" + HexOf(BytesOf("session")) + "00000001" "00100000" "00004000");
 
     const std::vector<Bytes> requests = Sent(SSH_MSG_CHANNEL_REQUEST);
     ASSERT_EQ(requests.size(), 2u);
@@ -377,42 +377,44 @@ INSTANTIATE_TEST_SUITE_P(Table, CSsh2GuessTest,
 
 TEST_F(CSsh2ClientTest, WindowIsGivenBackOnlyForConsumedData)
 {
+    constexpr uint32_t kWindow = CSsh2Channel::kWindow;
     m_consumeData = false;
     Connect();
-    const std::string chunk(1024, 'x');
-    for (int i = 0; i < 32; ++i)
+    const std::string chunk(kWindow / 64, 'x');
+    for (int i = 0; i < 64; ++i)
         m_server->Send(ChannelData(chunk));
     Pump();
-    EXPECT_EQ(m_data.size(), 32768u);
+    EXPECT_EQ(m_data.size(), kWindow);
     EXPECT_TRUE(Sent(SSH_MSG_CHANNEL_WINDOW_ADJUST).empty());
-    m_client->DataConsumed(16384);
+    m_client->DataConsumed(kWindow / 2);
     Pump();
     EXPECT_TRUE(Sent(SSH_MSG_CHANNEL_WINDOW_ADJUST).empty());
-    m_client->DataConsumed(16384);
+    m_client->DataConsumed(kWindow / 2);
     Pump();
     const std::vector<Bytes> adjusts = Sent(SSH_MSG_CHANNEL_WINDOW_ADJUST);
     ASSERT_EQ(adjusts.size(), 1u);
-    EXPECT_EQ(HexOf(adjusts[0]), "5d" "00000007" "00008000");
+    EXPECT_EQ(HexOf(adjusts[0]), "5d" "00000007" "00100000");   // the whole window back
     // Beyond the window the server breaks the protocol.
     m_consumeData = false;
-    for (int i = 0; i < 33 && EndText().empty(); ++i)
+    for (int i = 0; i < 65 && EndText().empty(); ++i)
         ServerSends(ChannelData(chunk));
     EXPECT_EQ(EndText(), "Unexpected response from the server.");
 }
 
-// With the consumer keeping up, one adjustment follows once less than 1024 bytes of the
-// window are left, and brings it back to 32768.
+// With the consumer keeping up, one adjustment follows once less than half the window is
+// left, and brings it back whole.
 TEST_F(CSsh2ClientTest, WindowIsAdjustedOnceBelowTheLowWaterMark)
 {
+    constexpr uint32_t kHalf = CSsh2Channel::kWindow / 2;
     Connect();
-    for (int i = 0; i < 31; ++i)
-        m_server->Send(ChannelData(std::string(1024, 'x')));
+    for (uint32_t sent = 0; sent < kHalf; sent += 16384)
+        m_server->Send(ChannelData(std::string(16384, 'x')));
     Pump();
     EXPECT_TRUE(Sent(SSH_MSG_CHANNEL_WINDOW_ADJUST).empty());
     ServerSends(ChannelData("y"));
     const std::vector<Bytes> adjusts = Sent(SSH_MSG_CHANNEL_WINDOW_ADJUST);
     ASSERT_EQ(adjusts.size(), 1u);
-    EXPECT_EQ(HexOf(adjusts[0]), "5d" "00000007" "00007c01");   // 31745 bytes back
+    EXPECT_EQ(HexOf(adjusts[0]), "5d" "00000007" "00080001");   // half the window and 1 byte back
 }
 
 TEST_F(CSsh2ClientTest, SendingHonoursTheServersWindowAndMaximumPacket)

@@ -1,6 +1,6 @@
 // The "New Connection" dialog: each page's check (settings and profile written on success,
 // the message and nothing written on failure), the recent lists, the type list and its stored
-// position, templates, and the modem page without modems.
+// position, templates, the defaults of a new SSH session, and the modem page without modems.
 
 #include "AppFixture.h"
 
@@ -372,6 +372,42 @@ private slots:
         QCOMPARE(again.Type()->currentIndex(), hostType >= 0 ? type : 0);
         if (hostType >= 0)
             QCOMPARE(f.Int(Setting::HostType), hostType);
+    }
+
+    // A new SSH session ends lines with LF and wraps, unless a template was chosen; Telnet
+    // keeps the table's defaults.
+    void connectionDefaults_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("useTemplate");
+        QTest::addColumn<int>("newLine");
+        QTest::addColumn<int>("autoWrap");
+        QTest::newRow("Telnet") << 0 << false << 1 << 0;
+        QTest::newRow("SSH") << 4 << false << 0 << 1;
+        QTest::newRow("SSH from a template") << 4 << true << 1 << 0;
+    }
+
+    void connectionDefaults()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, useTemplate);
+        QFETCH(int, newLine);
+        QFETCH(int, autoWrap);
+        Fixture f;
+        CTemplateStore templates(f.folder.path().toStdString());
+        QVERIFY(templates.Save("plain", CSettings(), CKeyMap()));
+        CNewConnectionDialog dialog(f.settings, f.keyMap, f.profile, templates, f.prompt);
+        dialog.Type()->setCurrentIndex(type);
+        if (useTemplate)
+            emit dialog.Template()->activated(0);
+        if (auto* ssh = qobject_cast<CPageSsh*>(dialog.Page()))
+            ssh->Host()->setCurrentText(QStringLiteral("ssh.host"));
+        if (auto* telnet = qobject_cast<CPageTelnet*>(dialog.Page()))
+            telnet->Host()->setCurrentText(QStringLiteral("telnet.host"));
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(f.Int(Setting::NewLine), newLine);
+        QCOMPARE(f.Int(Setting::AutoWrap), autoWrap);
     }
 
     void templates()
