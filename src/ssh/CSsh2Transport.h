@@ -37,6 +37,8 @@ public:
     bool Open(const CSettings& settings) override;
     bool ReceiveStep() override;
     bool Write(const uint8_t* bytes, size_t n) override;
+    // The channel carries every byte as it is.
+    bool CarriesEveryByte() const override { return true; }
     // A new terminal size is sent to the shell; any other change needs a new connection.
     bool ApplySettings(const CSettings& settings) override;
     std::string GetName(const CSettings& settings) const override;

@@ -32,6 +32,7 @@
 #include <thread>
 
 class CSettings;
+class ITransfer;
 class ITransportSite;
 
 
@@ -103,6 +104,13 @@ public:
     bool Send(std::string_view bytes) { return Send(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()); }
     // Bytes shown as if received: into the ring, and the loop woken.
     void InjectLocal(const uint8_t* bytes, size_t n);
+    // Any thread: the I/O thread delivers again, also when nothing was received (a transfer
+    // has text for the terminal).
+    void WakeDelivery() { Wake(); }
+    // Whether every byte written reaches the host unchanged and every byte the host sends
+    // arrives unchanged, so that a file transfer need not escape control characters. Any
+    // thread; false unless the kind of connection knows better.
+    virtual bool CarriesEveryByte() const { return false; }
 
     // Hold Screen: while held, the I/O thread delivers nothing.
     void SetHold(bool on);
@@ -137,6 +145,7 @@ private:
     void Deliver();
     bool PassHoldGate();
     void DeliverChunk(size_t n);
+    void DeliverTransferText(ITransfer* transfer);
     void Finish();
     void JoinEndedThread();
 
