@@ -45,6 +45,10 @@ constexpr int kTimedOut = 4;
 constexpr int kTransferFailed = 5;
 // How often the main loop looks whether the scripts have ended.
 constexpr milliseconds kScriptPoll(50);
+// How often the main loop looks whether the host has gone quiet.
+constexpr milliseconds kSettlePoll(20);
+// How long a cancelled transfer has to end, after the time ran out.
+constexpr milliseconds kCancelGrace(10000);
 
 int Fail(const std::string& message)
 {
@@ -244,27 +248,34 @@ bool RunScripts(CUiDispatcher& ui, const CScriptList& scripts, const CDeadline& 
     return true;
 }
 
-// Serves the session until no transfer runs (a host's send starts one by itself) and the host
-// has been quiet for `quiet`; false when the time ran out while a transfer ran, which is then
-// cancelled.
+// Serves the session until no transfer runs (a host's send starts one by itself, so posted
+// calls run at once) and the host has been quiet for `quiet`: nothing was delivered for that
+// long and the connection is neither connecting nor behind. A transfer still running when
+// the time runs out is cancelled, and the session served a while longer, so that the host's
+// answer to the cancel reaches the screen; false then.
 bool Settle(CUiDispatcher& ui, CVT420Doc& doc, milliseconds quiet, const CDeadline& deadline)
 {
+    using Clock = std::chrono::steady_clock;
+    const CTransport& line = *doc.Transport();
+    uint64_t delivered = line.BytesDelivered();
+    Clock::time_point quietSince = Clock::now();
+    std::optional<CDeadline> grace;
     for (;;) {
-        while (ui.RunPending(milliseconds(0))) {
+        const CDeadline& until = grace ? *grace : deadline;
+        ui.RunPending(std::min(kSettlePoll, until.Left()));
+        if (doc.HasTransfer() && deadline.Passed() && !grace) {
+            doc.CancelTransfer();
+            grace.emplace(kCancelGrace);
         }
-        if (doc.HasTransfer()) {
-            if (deadline.Passed()) {
-                doc.CancelTransfer();
-                return false;
-            }
-            ui.RunPending(std::min(kScriptPoll, deadline.Left()));
-            continue;
+        const bool busy = doc.HasTransfer() || line.State() == TransportState::Connecting || !line.IsIdle() ||
+                          line.BytesDelivered() != delivered;
+        if (busy) {
+            delivered = line.BytesDelivered();
+            quietSince = Clock::now();
         }
-        if (!doc.Transport()->WaitUntilQuiet(quiet, deadline.Left()))
-            return true;
-        ui.RunPending(milliseconds(0));
-        if (!doc.HasTransfer())
-            return true;
+        const bool settled = !busy && (Clock::now() - quietSince >= quiet || line.State() == TransportState::Closed);
+        if (settled || (grace ? grace->Passed() : deadline.Passed() && !doc.HasTransfer()))
+            return !grace;
     }
 }
 

@@ -119,6 +119,8 @@ public:
     TransportState State() const { return m_state.load(); }
     // Whether every byte put into the receive ring has been delivered.
     bool IsIdle() const;
+    // How many bytes have been delivered so far; grows whenever the host says something.
+    uint64_t BytesDelivered() const { return m_bytesDelivered.load(); }
     // Waits until the connection is no longer connecting and every byte put into the ring has
     // been delivered, or the connection is closed; false when `timeout` passed first. For one
     // waiter at a time.
