@@ -62,6 +62,7 @@ CVT420Doc::~CVT420Doc()
 {
     m_scripts->EndAll();
     DestroyTransport();
+    RemoveTransfer();
     m_terminal->RemoveReceiveTap(*m_scripts);
     m_ui.CancelPosted(this);
 }
@@ -107,10 +108,11 @@ bool CVT420Doc::Create(bool connect)
 // before the connection it writes to.
 void CVT420Doc::DestroyTransport()
 {
+    if (!m_transport)
+        return;
     if (m_transfer && !m_transfer->Finished())
         m_transfer->Cancel();
-    if (m_transport)
-        m_transport->Stop();
+    m_transport->Stop();
     RemoveTransfer();
     m_transport.reset();
 }

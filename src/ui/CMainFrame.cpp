@@ -449,10 +449,10 @@ bool CMainFrame::HasConnection() const
     return doc && doc->Transport();
 }
 
+// The session refuses a transfer while its connection is not up.
 bool CMainFrame::CanStartTransfer() const
 {
-    CVT420Doc* doc = ActiveDoc();
-    return doc && doc->ConnectionState() == TransportState::Connected && !doc->HasTransfer();
+    return HasConnection() && !ActiveDoc()->HasTransfer();
 }
 
 bool CMainFrame::CanReconnect() const
