@@ -4,12 +4,14 @@
 #include "cli/CJsonWriter.h"
 #include "cli/CRecordingHost.h"
 #include "cli/CRunPrompt.h"
+#include "cli/CTransferReport.h"
 #include "cli/ScreenDump.h"
 #include "cli/SettingOption.h"
 #include "platform/CScriptedPrompt.h"
 #include "platform/CUiDispatcher.h"
 #include "script/CScriptList.h"
 #include "settings/KeyString.h"
+#include "session/CCapture.h"
 #include "session/CVT420Doc.h"
 #include "session/CommandLineTarget.h"
 #include "settings/CSessionFile.h"
@@ -23,8 +25,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -38,8 +43,13 @@ constexpr std::string_view kMessagePrefix = "message: ";
 // Exit codes besides 0 (done), 1 (cannot connect) and 2 (bad invocation).
 constexpr int kScriptFailed = 3;
 constexpr int kTimedOut = 4;
+constexpr int kTransferFailed = 5;
 // How often the main loop looks whether the scripts have ended.
 constexpr milliseconds kScriptPoll(50);
+// How often the main loop looks whether the host has gone quiet.
+constexpr milliseconds kSettlePoll(20);
+// How long a cancelled transfer has to end, after the time ran out.
+constexpr milliseconds kCancelGrace(10000);
 
 int Fail(const std::string& message)
 {
@@ -58,6 +68,9 @@ struct RunOptions {
     std::string passwordVariable;      // "SSH Authorization": password log-in with its value
     std::string passphraseVariable;    // "SSH Authorization": public-key log-in, its value the passphrase
     bool acceptNewHostKey = false;
+    std::vector<std::string> sendFiles;   // sent by ZModem in one batch
+    std::string receiveFolder;            // instead of "RecvDir"
+    std::string captureFile;
     // Only --session or the --set settings name what to open.
     bool SessionOnly() const { return !local && target.empty() && (!sessionFile.empty() || SetsHostName()); }
     bool SetsHostName() const
@@ -93,6 +106,12 @@ std::string ParseOptions(int argc, char** argv, RunOptions& options)
             options.passphraseVariable = argv[++i];
         } else if (arg == "--accept-new-host-key") {
             options.acceptNewHostKey = true;
+        } else if (arg == "--send" && hasValue) {
+            options.sendFiles.push_back(argv[++i]);
+        } else if (arg == "--receive-dir" && hasValue) {
+            options.receiveFolder = argv[++i];
+        } else if (arg == "--capture" && hasValue) {
+            options.captureFile = argv[++i];
         } else if (arg == "--set" && hasValue) {
             options.settings.push_back(argv[++i]);
         } else if (arg == "--type" && hasValue) {
@@ -244,6 +263,47 @@ bool RunScripts(CUiDispatcher& ui, const CScriptList& scripts, const CDeadline& 
     return true;
 }
 
+// Serves the session until no transfer runs (a host's send starts one by itself, so posted
+// calls run at once) and the host has been quiet for `quiet`: nothing was delivered for that
+// long and the connection is neither connecting nor behind. A transfer still running when
+// the time runs out is cancelled, and the session served a while longer, so that the host's
+// answer to the cancel reaches the screen; false then.
+bool Settle(CUiDispatcher& ui, CVT420Doc& doc, milliseconds quiet, const CDeadline& deadline)
+{
+    using Clock = std::chrono::steady_clock;
+    const CTransport& line = *doc.Transport();
+    uint64_t delivered = line.BytesDelivered();
+    Clock::time_point quietSince = Clock::now();
+    std::optional<CDeadline> grace;
+    for (;;) {
+        const CDeadline& until = grace ? *grace : deadline;
+        ui.RunPending(std::min(kSettlePoll, until.Left()));
+        if (doc.HasTransfer() && deadline.Passed() && !grace) {
+            doc.CancelTransfer();
+            grace.emplace(kCancelGrace);
+        }
+        const bool busy = doc.HasTransfer() || line.State() == TransportState::Connecting || !line.IsIdle() ||
+                          line.BytesDelivered() != delivered;
+        if (busy) {
+            delivered = line.BytesDelivered();
+            quietSince = Clock::now();
+        }
+        const bool settled = !busy && (Clock::now() - quietSince >= quiet || line.State() == TransportState::Closed);
+        if (settled || (grace ? grace->Passed() : deadline.Passed() && !doc.HasTransfer()))
+            return !grace;
+    }
+}
+
+// The files of --send go in one batch once the session is up.
+bool SendFiles(CVT420Doc& doc, const std::vector<std::string>& paths)
+{
+    std::string error;
+    if (doc.SendFiles(paths, error))
+        return true;
+    std::cerr << (error.empty() ? "the session cannot send now" : error) << "\n";
+    return false;
+}
+
 } // namespace
 
 int RunRunCommand(int argc, char** argv)
@@ -255,17 +315,30 @@ int RunRunCommand(int argc, char** argv)
     for (const std::string& script : options.scripts)
         if (!IsFile(script))
             return Fail("cannot read the script file \"" + script + "\"");
+    for (const std::string& file : options.sendFiles)
+        if (!IsFile(file))
+            return Fail("cannot read the file to send \"" + file + "\"");
 
     CUiDispatcher ui;
     CRunPrompt prompt(options.inputs);
     // Hears the replies and requests on the I/O thread; read once that thread has ended.
     CRecordingHost recorded;
+    CTransferReport transfers(std::cerr, isatty(STDERR_FILENO) != 0);
+    std::optional<CCapture> capture;   // outlives the session that writes to it
     CVT420Doc doc(ui, prompt);
     doc.SetMonitor(&recorded);
+    doc.SetTransferWatcher(&transfers);
+    doc.SetReceiveFolder(options.receiveFolder);
     bool connect = true;
     if (std::string error = Prepare(options, doc, connect); !error.empty())
         return Fail(error);
     prompt.SetSshAnswers(SshAnswersOf(options, doc.Settings()));
+    if (!options.captureFile.empty()) {
+        capture.emplace(doc.Settings());
+        if (capture->Start(options.captureFile, prompt) != CCapture::StartResult::Started)
+            return Fail("cannot capture to \"" + options.captureFile + "\"");
+        doc.SetCapture(&*capture);
+    }
     if (!doc.Create(connect))
         return Fail("cannot open a connection of HostType " + std::to_string(doc.Settings().GetInt(Setting::HostType)));
 
@@ -274,15 +347,22 @@ int RunRunCommand(int argc, char** argv)
 
     const CDeadline deadline(std::chrono::duration_cast<milliseconds>(std::chrono::duration<double>(options.timeoutSeconds)));
     const milliseconds quiet = options.local ? milliseconds(0) : kQuietMoment;
-    const bool timedOut = !RunScripts(ui, doc.Scripts(), deadline);
-    doc.Transport()->WaitUntilQuiet(quiet, deadline.Left());
+    bool timedOut = !RunScripts(ui, doc.Scripts(), deadline);
+    timedOut = !Settle(ui, doc, quiet, deadline) || timedOut;
     for (const std::string& text : options.typed) {
         doc.Send(text);
-        doc.Transport()->WaitUntilQuiet(quiet, deadline.Left());
+        timedOut = !Settle(ui, doc, quiet, deadline) || timedOut;
+    }
+    bool sendRefused = false;
+    if (!options.sendFiles.empty()) {
+        sendRefused = !SendFiles(doc, options.sendFiles);
+        timedOut = !Settle(ui, doc, quiet, deadline) || timedOut;
     }
     const std::string connection = TransportStateName(doc.ConnectionState());
     // The terminal is read only after its I/O thread has ended.
     doc.Disconnect(false);
+    if (capture)
+        capture->Stop();
     if (ReportMessages(prompt))
         return 1;
 
@@ -295,5 +375,7 @@ int RunRunCommand(int argc, char** argv)
     std::cout << json.Result() << "\n";
     if (timedOut)
         return kTimedOut;
+    if (sendRefused || transfers.Failures() > 0)
+        return kTransferFailed;
     return doc.Scripts().Errors() > 0 ? kScriptFailed : 0;
 }

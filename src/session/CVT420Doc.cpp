@@ -8,6 +8,8 @@
 #include "settings/CSessionFile.h"
 #include "ssh/CSsh2Transport.h"
 #include "session/CCapture.h"
+#include "session/CFileTransfer.h"
+#include "zmodem/CSendFile.h"
 #include "transport/CEchoTransport.h"
 #include "transport/CTelnetTransport.h"
 
@@ -59,12 +61,9 @@ CVT420Doc::CVT420Doc(CUiDispatcher& ui, IUserPrompt& prompt, TransportFactory ma
 CVT420Doc::~CVT420Doc()
 {
     m_scripts->EndAll();
-    if (m_transfer && !m_transfer->Finished())
-        m_transfer->Cancel();
     DestroyTransport();
+    RemoveTransfer();
     m_terminal->RemoveReceiveTap(*m_scripts);
-    m_transferInUse = nullptr;
-    m_transfer.reset();
     m_ui.CancelPosted(this);
 }
 
@@ -105,11 +104,16 @@ bool CVT420Doc::Create(bool connect)
     return true;
 }
 
+// An unfinished transfer is cancelled while the connection is still up; the transfer goes
+// before the connection it writes to.
 void CVT420Doc::DestroyTransport()
 {
     if (!m_transport)
         return;
+    if (m_transfer && !m_transfer->Finished())
+        m_transfer->Cancel();
     m_transport->Stop();
+    RemoveTransfer();
     m_transport.reset();
 }
 
@@ -271,8 +275,86 @@ void CVT420Doc::CopySettingsTo(CSettings& copy)
 
 void CVT420Doc::SetTransfer(std::unique_ptr<ITransfer> transfer)
 {
-    m_transferInUse = transfer.get();
-    m_transfer = std::move(transfer);
+    {
+        const std::lock_guard lock(m_state);
+        m_transferInUse = transfer.get();
+    }
+    std::swap(m_transfer, transfer);
+}
+
+// The I/O thread reads the transfer only with the state lock held, so once it is cleared
+// under the lock nothing touches the old one; deleting it (joining its thread) comes after.
+void CVT420Doc::RemoveTransfer()
+{
+    SetTransfer(nullptr);
+}
+
+std::string CVT420Doc::ReceiveFolder()
+{
+    if (!m_receiveFolder.empty())
+        return m_receiveFolder;
+    const std::lock_guard lock(m_state);
+    return CReceiveFolder::PathFor(m_settings.GetString(Setting::RecvDir));
+}
+
+bool CVT420Doc::ReceiveFiles()
+{
+    if (m_transfer || ConnectionState() != TransportState::Connected)
+        return false;
+    return InstallFileTransfer(CFileTransfer::Receiving(*m_transport, ReceiveFolder(), m_transferWatcher,
+                                                        [this] { PostReleaseEndedTransfer(); }));
+}
+
+bool CVT420Doc::SendFiles(const std::vector<std::string>& paths, std::string& error)
+{
+    if (m_transfer || ConnectionState() != TransportState::Connected || paths.empty())
+        return false;
+    std::vector<std::unique_ptr<IZModemSource>> files;
+    for (const std::string& path : paths) {
+        std::string reason;
+        std::unique_ptr<CSendFile> file = CSendFile::Open(path, reason);
+        if (!file) {
+            error = std::string(kCannotSend) + "\n" + reason;
+            return false;
+        }
+        files.push_back(std::move(file));
+    }
+    std::string init;
+    {
+        const std::lock_guard lock(m_state);
+        init = m_settings.GetString(Setting::ZModemInit);
+    }
+    return InstallFileTransfer(CFileTransfer::Sending(*m_transport, std::move(files), std::move(init),
+                                                      m_transferWatcher, [this] { PostReleaseEndedTransfer(); }));
+}
+
+// Received bytes are routed to the transfer before it sends its first frame.
+bool CVT420Doc::InstallFileTransfer(std::unique_ptr<CFileTransfer> transfer)
+{
+    CFileTransfer& installed = *transfer;
+    SetTransfer(std::move(transfer));
+    installed.Start();
+    return true;
+}
+
+void CVT420Doc::CancelTransfer()
+{
+    if (m_transfer && !m_transfer->Finished())
+        m_transfer->Cancel();
+}
+
+void CVT420Doc::PostReleaseEndedTransfer()
+{
+    m_ui.Post(this, [this] { ReleaseEndedTransfer(); });
+}
+
+// A transfer whose connection has ended hands nothing back any more.
+void CVT420Doc::ReleaseEndedTransfer()
+{
+    if (!m_transfer || !m_transfer->Finished())
+        return;
+    if (m_transfer->HandedBack() || ConnectionState() != TransportState::Connected)
+        RemoveTransfer();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -467,11 +549,14 @@ void CVT420Doc::WarningBell()
     TellMonitor([](ITerminalHost& m) { m.WarningBell(); });
 }
 
-// Printing and transfers are not the session's yet: only the monitor hears of them.
+// The host has begun a send: the receive starts as if the user had asked for it.
 void CVT420Doc::RequestZModemReceive()
 {
+    m_ui.Post(this, [this] { ReceiveFiles(); });
     TellMonitor([](ITerminalHost& m) { m.RequestZModemReceive(); });
 }
+
+// Printing is not the session's yet: only the monitor hears of it.
 
 void CVT420Doc::PrintScreenLines(int first, int last)
 {
@@ -516,6 +601,7 @@ void CVT420Doc::ShowMessage(std::string_view text)
 void CVT420Doc::ConnectionEnded()
 {
     PostConnectionState(TransportState::Closed);
+    PostReleaseEndedTransfer();
 }
 
 void CVT420Doc::CaptureTelnetOption(int verb, int option)

@@ -41,6 +41,8 @@
 #include <vector>
 
 class CCapture;
+class CFileTransfer;
+class ITransferWatcher;
 class CScriptList;
 class CUiDispatcher;
 class IMainWindow;
@@ -161,9 +163,26 @@ public:
     // null for none. Owned elsewhere; set while the connection is not running.
     void SetCapture(CCapture* capture);
     CCapture* Capture() const { return m_capture.load(); }
-    // The running file transfer, owned by the session until the session ends. Installed
-    // while no transfer is being delivered to.
+    // The running file transfer, owned by the session until it has handed back its bytes
+    // after its end, or until the connection or the session ends. UI thread.
     void SetTransfer(std::unique_ptr<ITransfer> transfer);
+    bool HasTransfer() const { return m_transfer != nullptr; }
+
+    // ZModem transfers, UI thread. Each is refused (false) while the session has a transfer or
+    // its connection is not up. Receive: into the folder SetReceiveFolder named, else the one
+    // "RecvDir" names. Send: the files in one batch, after the "ZModemInit" bytes; a file that
+    // cannot be opened refuses the whole send, with kCannotSend and the reason in `error`.
+    static constexpr const char* kCannotSend = "Cannot open file for sending.";
+    bool ReceiveFiles();
+    bool SendFiles(const std::vector<std::string>& paths, std::string& error);
+    // The "Abort Transfer" button: the transfer sends the abort string and ends soon.
+    void CancelTransfer();
+    // Told what each transfer does (on the transfer's thread); owned elsewhere, outlives the
+    // session's transfers; set while no transfer runs. Null for none.
+    void SetTransferWatcher(ITransferWatcher* watcher) { m_transferWatcher = watcher; }
+    // Overrides "RecvDir" (the command line's receive folder); empty: "RecvDir" again.
+    void SetReceiveFolder(std::string folder) { m_receiveFolder = std::move(folder); }
+    std::string ReceiveFolder();
 
     // ITerminalHost
     void SendToHost(std::string_view bytes) override;
@@ -210,6 +229,12 @@ private:
     bool SaveTo(const std::string& path);
     bool ConfirmDisconnect();
     void DestroyTransport();
+    bool InstallFileTransfer(std::unique_ptr<CFileTransfer> transfer);
+    // Removes a transfer that has ended and handed back its bytes (or whose connection has
+    // ended); posted whenever that may have become so.
+    void ReleaseEndedTransfer();
+    void PostReleaseEndedTransfer();
+    void RemoveTransfer();
     void PostConnectionState(TransportState state);
     template <typename Notify> void NotifyViews(Notify notify);
     // What the views are still to be told about received blocks.
@@ -246,6 +271,8 @@ private:
     std::unique_ptr<CTransport> m_transport;
     std::unique_ptr<ITransfer> m_transfer;
     std::atomic<ITransfer*> m_transferInUse{nullptr};   // m_transfer, read by the I/O thread
+    ITransferWatcher* m_transferWatcher = nullptr;
+    std::string m_receiveFolder;
     IMainWindow* m_mainWindow = nullptr;
     std::unique_ptr<CScriptList> m_scripts;
 };

@@ -40,6 +40,8 @@ public:
     bool Open(const CSettings& settings) override;
     bool ReceiveStep() override;
     bool Write(const uint8_t* bytes, size_t n) override;
+    // The channel carries every byte as it is.
+    bool CarriesEveryByte() const override { return true; }
     // A change of the connection settings needs a new connection.
     bool ApplySettings(const CSettings& settings) override;
     // A new size is sent to the shell's pseudo-terminal ("window-change").

@@ -174,6 +174,10 @@ void CTransport::Finish()
 // Drains the ring chunk by chunk, passing the hold gate before each chunk.
 void CTransport::Deliver()
 {
+    if (PassHoldGate()) {
+        std::lock_guard lock(m_site.StateLock());
+        DeliverTransferText(m_site.Transfer());
+    }
     while (PassHoldGate()) {
         const size_t n = m_ring.Take(m_drain.data(), m_drain.size());
         if (n == 0)
@@ -190,12 +194,25 @@ bool CTransport::PassHoldGate()
     return CEvent::WaitAny({&m_stopping, &m_holdGate}) == 1;
 }
 
+// Chunks go to an unfinished transfer, else to the terminal; what a transfer hands back goes
+// to the terminal first.
 void CTransport::DeliverChunk(size_t n)
 {
-    if (ITransfer* transfer = m_site.Transfer(); transfer && !transfer->Finished()) {
+    std::lock_guard lock(m_site.StateLock());
+    ITransfer* transfer = m_site.Transfer();
+    DeliverTransferText(transfer);
+    if (transfer && !transfer->Finished()) {
         transfer->Receive(m_drain.data(), n);
         return;
     }
-    std::lock_guard lock(m_site.StateLock());
     m_site.TakeHostOutput(m_drain.data(), n);
+}
+
+void CTransport::DeliverTransferText(ITransfer* transfer)
+{
+    if (!transfer)
+        return;
+    const std::string text = transfer->TakeTerminalBytes();
+    if (!text.empty())
+        m_site.TakeHostOutput(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }

@@ -32,6 +32,7 @@
 #include <thread>
 
 class CSettings;
+class ITransfer;
 class ITransportSite;
 
 
@@ -108,6 +109,13 @@ public:
     bool Send(std::string_view bytes) { return Send(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()); }
     // Bytes shown as if received: into the ring, and the loop woken.
     void InjectLocal(const uint8_t* bytes, size_t n);
+    // Any thread: the I/O thread delivers again, also when nothing was received (a transfer
+    // has text for the terminal).
+    void WakeDelivery() { Wake(); }
+    // Whether every byte written reaches the host unchanged and every byte the host sends
+    // arrives unchanged, so that a file transfer need not escape control characters. Any
+    // thread; false unless the kind of connection knows better.
+    virtual bool CarriesEveryByte() const { return false; }
 
     // Hold Screen: while held, the I/O thread delivers nothing.
     void SetHold(bool on);
@@ -116,6 +124,8 @@ public:
     TransportState State() const { return m_state.load(); }
     // Whether every byte put into the receive ring has been delivered.
     bool IsIdle() const;
+    // How many bytes have been delivered so far; grows whenever the host says something.
+    uint64_t BytesDelivered() const { return m_bytesDelivered.load(); }
     // Waits until the connection is no longer connecting and every byte put into the ring has
     // been delivered, or the connection is closed; false when `timeout` passed first. For one
     // waiter at a time.
@@ -142,6 +152,7 @@ private:
     void Deliver();
     bool PassHoldGate();
     void DeliverChunk(size_t n);
+    void DeliverTransferText(ITransfer* transfer);
     void Finish();
     void JoinEndedThread();
 

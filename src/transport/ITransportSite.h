@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 class CSettings;
@@ -12,13 +13,23 @@ class CStateLock;
 class CUiDispatcher;
 class IUserPrompt;
 
-// A running file transfer. Called on the connection's I/O thread.
+// A running file transfer. Called on the connection's I/O thread, with the session's state
+// lock held (the owner removes the transfer under that lock).
 class ITransfer {
 public:
     virtual ~ITransfer() = default;
     virtual bool Finished() const = 0;
     virtual void Receive(const uint8_t* bytes, size_t n) = 0;
-    // Ends an unfinished transfer at once; the owner deletes it afterwards.
+    // Bytes the transfer hands back for the terminal, in order: the host's own text before
+    // the protocol starts, and at the end what it received but did not take. The connection
+    // delivers them before anything it receives later; the transfer wakes it with
+    // CTransport::WakeDelivery when it has some.
+    virtual std::string TakeTerminalBytes() { return {}; }
+    // Finished, and the connection has taken every byte the transfer hands back: the owner
+    // may remove it. Any thread.
+    virtual bool HandedBack() const { return Finished(); }
+    // The user cancels an unfinished transfer: it tells the other side and ends soon. Any
+    // thread; the owner may delete it at once afterwards.
     virtual void Cancel() = 0;
     // Everything written so far has left the connection. Called on whichever thread emptied
     // the connection's send queue, with the connection's send lock held: it must only post.

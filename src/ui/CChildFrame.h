@@ -1,6 +1,6 @@
 #pragma once
 // The window of one session inside the main window: it owns the session document, the
-// session's capture and the view that shows it. Its caption is the document's title.
+// session's capture, the view that shows it and its "File Transfer Status" window. Its caption is the document's title.
 //
 // Closing it runs the document's Disconnect with asking; a refusal keeps it open. The view
 // goes first, then the document (which stops the connection, serving the I/O thread's calls
@@ -11,6 +11,7 @@
 #include <memory>
 
 class CCapture;
+class CTransferStatusDialog;
 class CVT420Doc;
 class CVT420View;
 class IUserPrompt;
@@ -26,6 +27,7 @@ public:
     CVT420Doc& Document() { return *m_doc; }
     CVT420View& View() { return *m_view; }
     CCapture& Capture() { return *m_capture; }
+    CTransferStatusDialog& TransferStatus() { return *m_transferStatus; }
 
 signals:
     // The session has closed; `autoExit`: its "AutoExit" setting asks the program to end
@@ -41,4 +43,5 @@ private:
     std::unique_ptr<CVT420Doc> m_doc;
     std::unique_ptr<CCapture> m_capture;
     CVT420View* m_view;
+    CTransferStatusDialog* m_transferStatus;   // a child: goes after the document
 };

@@ -16,6 +16,7 @@
 #include "ui/IShell.h"
 
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QIcon>
 #include <QInputDialog>
 #include <QLabel>
@@ -127,8 +128,8 @@ const CMainFrame::Binding* CMainFrame::BindingOf(Command command)
         {C::PrintSelection, nullptr, nullptr, nullptr},
         {C::PrintAll, nullptr, nullptr, nullptr},
         {C::PrintingMode, nullptr, nullptr, nullptr},
-        {C::ReceiveZModem, nullptr, nullptr, nullptr},
-        {C::SendZModem, nullptr, nullptr, nullptr},
+        {C::ReceiveZModem, &M::OnReceiveZModem, &M::CanStartTransfer, nullptr},
+        {C::SendZModem, &M::OnSendZModem, &M::CanStartTransfer, nullptr},
         {C::KeyManager2, nullptr, nullptr, nullptr},
         {C::CreateKeys2, nullptr, nullptr, nullptr},
         {C::KeyManager1, nullptr, nullptr, nullptr},
@@ -456,6 +457,12 @@ bool CMainFrame::HasConnection() const
     return doc && doc->Transport();
 }
 
+// The session refuses a transfer while its connection is not up.
+bool CMainFrame::CanStartTransfer() const
+{
+    return HasConnection() && !ActiveDoc()->HasTransfer();
+}
+
 bool CMainFrame::CanReconnect() const
 {
     CVT420Doc* doc = ActiveDoc();
@@ -593,6 +600,23 @@ void CMainFrame::OnCapture()
         capture.Stop();
     else
         capture.Start(m_prompt);
+}
+
+void CMainFrame::OnReceiveZModem()
+{
+    ActiveDoc()->ReceiveFiles();
+}
+
+// The dialog takes several files; they go in one batch.
+void CMainFrame::OnSendZModem()
+{
+    const QStringList chosen = QFileDialog::getOpenFileNames(this, "Send File", QString(), "All Files (*.*)");
+    std::vector<std::string> paths;
+    for (const QString& path : chosen)
+        paths.push_back(path.toStdString());
+    std::string error;
+    if (!paths.empty() && !ActiveDoc()->SendFiles(paths, error) && !error.empty())
+        m_prompt.Message(error, PromptButtons::Ok, PromptAnswer::Ok);
 }
 
 void CMainFrame::OnExit()

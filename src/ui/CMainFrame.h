@@ -102,6 +102,8 @@ private:
     void OnArrangeIcons();
     void OnHoldScreen();
     void OnReconnect();
+    void OnReceiveZModem();
+    void OnSendZModem();
     void OnHelp();
     void OnWebHelp();
     void OnAbout();
@@ -116,6 +118,7 @@ private:
     bool HasSession() const;
     bool HasSelection() const;
     bool HasConnection() const;
+    bool CanStartTransfer() const;
     bool CanReconnect() const;
     bool CanFindNext() const;
     bool IsCapturing() const;

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr uint8_t kInitFlags = zmodem::kCanFullDuplex | zmodem::kCanOverlapIo | zmodem::kCanCrc32 | zmodem::kEscapeControls;
+constexpr uint8_t kInitFlags = zmodem::kCanFullDuplex | zmodem::kCanOverlapIo | zmodem::kCanCrc32;
 constexpr int kQuietTicksBeforeRepeat = 10;
 constexpr int kRepeatsBeforeGivingUp = 5;
 
@@ -37,7 +37,9 @@ const std::array<R::Steps, kFrameTypeCount> CZModemReceiver::kSteps = IndexedTab
     {FrameType::ZCOMMAND, {&R::AwaitSubpacket, &R::OnCommand}},
 });
 
-CZModemReceiver::CZModemReceiver(IZModemHost& host, IZModemFileSink& files) : CZModemTransfer(host), m_files(files)
+CZModemReceiver::CZModemReceiver(IZModemHost& host, IZModemFileSink& files, bool askEscapedControls)
+    : CZModemTransfer(host), m_files(files),
+      m_initFlags(static_cast<uint8_t>(kInitFlags | (askEscapedControls ? zmodem::kEscapeControls : 0)))
 {
 }
 
@@ -212,7 +214,7 @@ void CZModemReceiver::OnCommand(std::span<const uint8_t>, SubpacketEnd)
 
 void CZModemReceiver::SendInit()
 {
-    SendHex(ZHeader::WithFlags(FrameType::ZRINIT, kInitFlags));
+    SendHex(ZHeader::WithFlags(FrameType::ZRINIT, m_initFlags));
 }
 
 // Data is taken again from the position the file has reached; what arrives before the

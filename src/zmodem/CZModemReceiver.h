@@ -1,8 +1,8 @@
 #pragma once
 // The receiving side of ZModem: started by the receive command or by the terminal when the
 // host begins a send (the terminal has then already taken "**", CAN, "B00" of the host's
-// ZRQINIT; the rest of that header is ignored as noise). It asks for CRC-32 and for escaped
-// control characters, declares that it takes a continuous stream, and stores each file the
+// ZRQINIT; the rest of that header is ignored as noise). It asks for CRC-32 and, unless the
+// owner knows the line carries every byte unchanged, for escaped control characters; declares that it takes a continuous stream, and stores each file the
 // host sends through an IZModemFileSink under a name confined to one folder entry.
 //
 // Errors on the line are mended, not fatal: a header with a bad CRC is ignored; a data
@@ -22,7 +22,7 @@
 
 class CZModemReceiver : public CZModemTransfer {
 public:
-    CZModemReceiver(IZModemHost& host, IZModemFileSink& files);
+    CZModemReceiver(IZModemHost& host, IZModemFileSink& files, bool askEscapedControls = true);
 
 private:
     // Sends ZRINIT.
@@ -62,6 +62,7 @@ private:
     void FileFailed();
 
     IZModemFileSink& m_files;
+    const uint8_t m_initFlags;   // of ZRINIT
     bool m_fileOpen = false;
     bool m_anyFile = false;
     int64_t m_position = 0;

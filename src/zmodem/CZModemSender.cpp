@@ -50,8 +50,10 @@ const std::array<S::Step, kFrameTypeCount> CZModemSender::kSteps = IndexedTable<
     {FrameType::ZCOMMAND, &S::Ignore},
 });
 
-CZModemSender::CZModemSender(IZModemHost& host, std::vector<std::unique_ptr<IZModemSource>> files, std::string initBytes)
-    : CZModemTransfer(host), m_files(std::move(files)), m_init(std::move(initBytes)), m_block(zmodem::kMaxSubpacket)
+CZModemSender::CZModemSender(IZModemHost& host, std::vector<std::unique_ptr<IZModemSource>> files, std::string initBytes,
+                             bool escapeControls)
+    : CZModemTransfer(host), m_files(std::move(files)), m_init(std::move(initBytes)),
+      m_escapeControls(escapeControls), m_block(zmodem::kMaxSubpacket)
 {
 }
 
@@ -165,7 +167,7 @@ void CZModemSender::TakeCapabilities(const ZHeader& init)
     const uint8_t flags = init.Flag(0);
     m_streaming = (flags & kStreamFlags) == kStreamFlags;
     Encoder().SetCrc32((flags & zmodem::kCanCrc32) != 0);
-    Encoder().SetEscapeControls((flags & zmodem::kEscapeControls) != 0);
+    Encoder().SetEscapeControls(m_escapeControls || (flags & zmodem::kEscapeControls) != 0);
     m_window = init.data[0] | init.data[1] << 8;
     m_blockSize = m_streaming ? BlockSizeFor(m_window) : zmodem::kBlockSize;
 }

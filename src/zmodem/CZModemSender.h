@@ -11,7 +11,8 @@
 // wait for its ZACK each time that buffer is full. Any other receiver gets 1 KB blocks ended
 // by ZCRCQ, each waiting for its ZACK, the last ended by ZCRCW. A ZRPOS rewinds to the
 // position asked for, and from then on blocks are 1 KB. Escaped control characters and
-// CRC-32 are used when the receiver asks for them.
+// CRC-32 are used when the receiver asks for them; control characters are escaped anyway
+// when the owner knows that the line may change them.
 //
 // The receiver's timers mend lost frames until its last file is taken. Once ZFIN has gone,
 // a receiver whose own ZFIN went astray has ended: after 10 quiet ticks the send ends as
@@ -29,7 +30,8 @@
 
 class CZModemSender : public CZModemTransfer {
 public:
-    CZModemSender(IZModemHost& host, std::vector<std::unique_ptr<IZModemSource>> files, std::string initBytes);
+    CZModemSender(IZModemHost& host, std::vector<std::unique_ptr<IZModemSource>> files, std::string initBytes,
+                  bool escapeControls = false);
 
     void OutputDrained() override;
 
@@ -67,6 +69,7 @@ private:
     std::vector<std::unique_ptr<IZModemSource>> m_files;
     size_t m_current = 0;
     std::string m_init;
+    const bool m_escapeControls;
     Phase m_phase = Phase::AwaitingInit;
     // From the receiver's ZRINIT.
     bool m_streaming = false;

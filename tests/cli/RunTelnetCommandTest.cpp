@@ -90,6 +90,20 @@ TEST(RunTelnetCommand, HostEndsTheSession)
     EXPECT_TRUE(Contains(r.out, "\"connection\":\"Closed\"}")) << r.out;
 }
 
+// --capture keeps the session's text as the desktop's capture does: the host's output, line
+// by line, in the file.
+TEST(RunTelnetCommand, CaptureKeepsTheSessionText)
+{
+    TelnetPeer peer("busybox");
+    ASSERT_EQ(peer.Error(), "");
+    TempFolder folder;
+    const ProcessResult r = RunProcess(kCli + " run" + kTimeout + " --capture " + folder / "capture.txt" +
+                                           " --type 'echo C=$((6*7))<CR>' -H 127.0.0.1 " + std::to_string(peer.Port()),
+                                       {}, kLimit);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(ReadWholeFile(folder / "capture.txt"), "\nC=42\n")) << ReadWholeFile(folder / "capture.txt");
+}
+
 TEST(RunTelnetCommand, RefusedConnectionFails)
 {
     const ProcessResult r = RunProcess(kCli + " run -H 127.0.0.1 " + std::to_string(FreeLoopbackPort()));
@@ -110,6 +124,8 @@ TEST(RunTelnetCommand, BadTargetsFailWithOneLine)
         "host more extra",
         "--local host",
         "--session /no/such/file.ZRN host",
+        "--send /no/such/file host",
+        "--capture /no/such/folder/capture.txt host",
     };
     for (const char* args : cases) {
         const ProcessResult r = RunProcess(kCli + " run " + args);

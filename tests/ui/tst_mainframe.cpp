@@ -89,7 +89,7 @@ private slots:
                      "Clear History, Larger Font, Smaller Font",
                      "Window: ~New Window, Cascade, Tile, Arrange Icons, Next, Hold Screen",
                      "Print: ~Print Page, ~Print Selection, ~Print All, ~Printing Mode, ~Print Setup",
-                     "Transfer: ~Receive ZModem, ~Send ZModem",
+                     "Transfer: Receive ZModem, Send ZModem",
                      "Security: ~Key Manager (SSH2), ~Create Keys (SSH2), ~Key Manager (SSH1), ~Create Keys (SSH1)",
                      "Help: Content, Help on the Web, About",
                  }).replaceInStrings(QStringLiteral("session.ZRN"),
