@@ -1,5 +1,7 @@
 #include "platform/RegularFile.h"
 
+#include "platform/CFileDescriptor.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -26,25 +28,6 @@ FileResult Failure(int error)
     return {FileStatus::Failed, error};
 }
 
-// Closes its descriptor when it goes, unless released or closed first.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int Get() const { return m_fd; }
-    int Release() { return std::exchange(m_fd, -1); }
-    bool Close() { return ::close(Release()) == 0; }
-
-private:
-    int m_fd;
-};
 
 FileResult RegularOrNot(const struct stat& info)
 {
@@ -105,7 +88,7 @@ bool WriteAll(int fd, std::string_view bytes)
 }
 
 // The whole temporary file, on the disk before it is renamed into place.
-FileResult FillTemporary(Descriptor& fd, mode_t mode, std::string_view bytes)
+FileResult FillTemporary(CFileDescriptor& fd, mode_t mode, std::string_view bytes)
 {
     if (::fchmod(fd.Get(), mode) != 0 || !WriteAll(fd.Get(), bytes) || ::fsync(fd.Get()) != 0)
         return Failure(errno);
@@ -117,7 +100,7 @@ FileResult FillTemporary(Descriptor& fd, mode_t mode, std::string_view bytes)
 void SyncFolderOf(const std::string& path)
 {
     const std::string folder = FolderOf(path);
-    const Descriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const CFileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.Get() >= 0)
         ::fsync(fd.Get());
 }
@@ -165,7 +148,7 @@ FileResult ReadRegularFile(const std::string& path, size_t maxBytes, std::string
     if (static_cast<uintmax_t>(info.st_size) > maxBytes)
         return {FileStatus::TooLarge, 0};
     // Not blocking: should a FIFO have taken the file's place, the open does not wait for it.
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    CFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.Get() < 0)
         return Failure(errno);
     if (FileResult opened = InspectOpened(fd.Get(), info); !opened)
@@ -185,7 +168,7 @@ FileResult ReplaceRegularFile(const std::string& path, std::string_view bytes, m
     const mode_t mode = existing ? info.st_mode & 07777 : newMode;
 
     std::string temporary = target + ".XXXXXX";
-    Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    CFileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (fd.Get() < 0)
         return Failure(errno);
     FileResult result = FillTemporary(fd, mode, bytes);
@@ -205,7 +188,7 @@ FileResult CreateRegularFile(const std::string& path, mode_t newMode, int& fd)
         return existing;
     // Not blocking, and not truncating before the check: a FIFO or device that took the
     // file's place since is neither waited for nor changed.
-    Descriptor opened(::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, newMode));
+    CFileDescriptor opened(::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, newMode));
     if (opened.Get() < 0)
         return Failure(errno);
     if (FileResult regular = InspectOpened(opened.Get(), info); !regular)

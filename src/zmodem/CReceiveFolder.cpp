@@ -1,5 +1,6 @@
 #include "zmodem/CReceiveFolder.h"
 
+#include "platform/CFileDescriptor.h"
 #include "platform/UserFolder.h"
 #include "zmodem/ZModemFrames.h"
 
@@ -18,23 +19,6 @@ namespace {
 // Bytes gathered before they go to the system.
 constexpr size_t kBufferSize = 65536;
 
-// Closes a descriptor when it goes.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return m_fd; }
-    int Release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
 
 bool WriteAll(int fd, const uint8_t* bytes, size_t n)
 {
@@ -94,7 +78,7 @@ bool CReceiveFolder::Create(const std::string& name)
 // the name is removed first, and a link put there meanwhile makes the open fail.
 bool CReceiveFolder::OpenFile(const std::string& name)
 {
-    const Descriptor folder(::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const CFileDescriptor folder(::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.Get() < 0)
         return Fail("Cannot open the folder " + m_folder, errno);
     struct stat info;
@@ -104,7 +88,7 @@ bool CReceiveFolder::OpenFile(const std::string& name)
         if (!WritableInPlace(info) && ::unlinkat(folder.Get(), name.c_str(), 0) != 0)
             return Fail("Cannot replace " + m_path, errno);
     }
-    Descriptor file(::openat(folder.Get(), name.c_str(),
+    CFileDescriptor file(::openat(folder.Get(), name.c_str(),
                              O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
     if (file.Get() < 0)
         return Fail("Cannot create " + m_path, errno);

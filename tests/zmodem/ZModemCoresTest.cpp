@@ -21,11 +21,6 @@
 
 namespace {
 
-struct TestFile {
-    std::string name;
-    std::string bytes;
-};
-
 const std::vector<TestFile>& Batch()
 {
     static const std::vector<TestFile> files = {

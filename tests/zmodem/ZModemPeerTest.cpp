@@ -24,11 +24,6 @@ namespace {
 constexpr size_t kBig = 5 * 1000 * 1000;
 constexpr uint64_t kCancelAfter = 1000 * 1000;
 
-struct TestFile {
-    std::string name;
-    std::string bytes;
-};
-
 const std::vector<TestFile>& Batch()
 {
     static const std::vector<TestFile> files = {

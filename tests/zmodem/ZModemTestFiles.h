@@ -15,6 +15,12 @@
 #include <string>
 #include <sys/resource.h>
 
+// A file of a test's batch: its name and contents.
+struct TestFile {
+    std::string name;
+    std::string bytes;
+};
+
 // `size` bytes: every value 0..255 first, then the awkward sequences, then pseudo-random
 // bytes from `seed`, the awkward sequences again every 4 KB.
 inline std::string ZModemPayload(size_t size, uint32_t seed = 1)
