@@ -3,9 +3,11 @@
 //   - a receive from `sz` through the core (2048-byte chunks, as the connection hands them
 //     over, into a receive folder), against `rz` receiving the same file from `sz`;
 //   - a send through the core to `rz`, against `sz` sending the same file to `rz`.
-// The core's receiver asks for escaped control characters (ESCCTL), which makes sz send
-// about a quarter more bytes for such a file; `rz -e` asks the same, and is timed too. Every
-// program talks over a local socket pair. Each received file is compared with the original.
+// The core runs as on a line that carries every byte (SSH). On a line that may change
+// control characters (Telnet) its receiver asks for them escaped (ESCCTL), which makes sz
+// send about a quarter more bytes for such a file; that receive is timed too, against
+// `rz -e`, which asks the same. Every program talks over a local socket pair. Each received
+// file is compared with the original.
 // Prints the best time of each and the ratios core / lrzsz (below 1: the core is faster).
 //
 // Usage: bench_zmodem [--mb N] [--runs N]
@@ -102,12 +104,13 @@ bool RunLrzsz(const std::string& file, const std::string& from, const std::vecto
     return senderStatus == 0 && receiverStatus == 0;
 }
 
-bool ReceiveThroughCore(const std::string& file, const std::string& from, const std::string& to)
+bool ReceiveThroughCore(const std::string& file, const std::string& from, const std::string& to,
+                        bool askEscapedControls)
 {
     CReceiveFolder folder(to);
     RecordingZModemHost host;
     host.keepSent = false;
-    CZModemReceiver receiver(host, folder);
+    CZModemReceiver receiver(host, folder, askEscapedControls);
     ZModemProgramOptions options;
     options.folder = from;
     options.limit = std::chrono::seconds(600);
@@ -167,8 +170,9 @@ int main(int argc, char** argv)
     WriteFile(from + "/" + name, size);
 
     Case cases[] = {
-        {"receive: sz -> core", [&](const std::string& to) { return ReceiveThroughCore(name, from, to); }},
+        {"receive: sz -> core", [&](const std::string& to) { return ReceiveThroughCore(name, from, to, false); }},
         {"receive: sz -> rz", [&](const std::string& to) { return RunLrzsz(name, from, {"rz", "-b", "-y"}, to); }},
+        {"receive: sz -> core -e", [&](const std::string& to) { return ReceiveThroughCore(name, from, to, true); }},
         {"receive: sz -> rz -e", [&](const std::string& to) { return RunLrzsz(name, from, {"rz", "-b", "-y", "-e"}, to); }},
         {"send: core -> rz", [&](const std::string& to) { return SendThroughCore(from + "/" + name, to); }},
     };
@@ -196,8 +200,8 @@ int main(int argc, char** argv)
         std::printf("  %-22s %7.2f s %8.1f MB/s\n", c.name, c.best, size / 1e6 / c.best);
     const double lrzsz = cases[1].best;
     std::printf("Ratios (time / time of sz -> rz; below 1: faster)\n");
-    std::printf("  receive through the core  %.2f   (against sz -> rz -e: %.2f)\n", cases[0].best / lrzsz,
-                cases[0].best / cases[2].best);
-    std::printf("  send through the core     %.2f\n", cases[3].best / lrzsz);
+    std::printf("  receive through the core  %.2f\n", cases[0].best / lrzsz);
+    std::printf("  the same, escaped         %.2f   (time / time of sz -> rz -e)\n", cases[2].best / cases[3].best);
+    std::printf("  send through the core     %.2f\n", cases[4].best / lrzsz);
     return 0;
 }

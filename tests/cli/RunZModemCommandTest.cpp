@@ -1,7 +1,8 @@
-// ZModem through a whole session of the run front end: a busybox Telnet peer runs lrzsz's
-// sz and rz in its shell. Files go both ways whole (compared by SHA-256), what the host
-// prints right after a transfer reaches the screen, a name with folder parts lands inside
-// the receive folder, and a transfer still running when the time runs out is cancelled.
+// ZModem through a whole session of the run front end: a Telnet peer (busybox's telnetd, and
+// inetutils' for the transfers both ways) runs lrzsz's sz and rz in its shell. Files go both
+// ways whole (compared by SHA-256), what the host prints right after a transfer reaches the
+// screen, a name with folder parts lands inside the receive folder, and a transfer still
+// running when the time runs out is cancelled.
 
 #include "RunProcess.h"
 #include "TelnetPeer.h"
@@ -26,7 +27,9 @@ bool Contains(const std::string& text, const std::string& part)
 }
 
 struct Transfer {
-    TelnetPeer peer{"busybox"};
+    explicit Transfer(const char* daemon = "busybox") : peer(daemon) {}
+
+    TelnetPeer peer;
     TempFolder host;      // the host's files
     TempFolder local;     // ours
 
@@ -40,25 +43,23 @@ struct Transfer {
     }
 };
 
-struct NamedFile {
-    std::string name;
-    std::string bytes;
-};
+// The transfers both ways, through each Telnet daemon.
+class RunZModemThroughDaemon : public testing::TestWithParam<const char*> {};
 
 // Two files in one batch and an empty one; the shell's next output comes right behind the
 // end of the transfer and must reach the screen.
-TEST(RunZModemCommand, ReceivesWhatSzSendsAndShowsWhatFollows)
+TEST_P(RunZModemThroughDaemon, ReceivesWhatSzSendsAndShowsWhatFollows)
 {
-    Transfer t;
+    Transfer t(GetParam());
     ASSERT_EQ(t.peer.Error(), "");
-    const NamedFile files[] = {{"awkward.bin", ZModemPayload(70000, 3)}, {"large.bin", ZModemPayload(600000, 4)},
+    const TestFile files[] = {{"awkward.bin", ZModemPayload(70000, 3)}, {"large.bin", ZModemPayload(600000, 4)},
                                {"empty.bin", ""}};
-    for (const NamedFile& f : files)
+    for (const TestFile& f : files)
         WriteTestFile(t.host / f.name, f.bytes);
 
     const ProcessResult r = t.Run("sz awkward.bin large.bin empty.bin; echo AFTER=$((6*7))");
     ASSERT_EQ(r.status, 0) << r.err;
-    for (const NamedFile& f : files) {
+    for (const TestFile& f : files) {
         SCOPED_TRACE(f.name);
         EXPECT_EQ(Sha256(ReadTestFile(t.local / "in/" + f.name)), Sha256(f.bytes));
         EXPECT_TRUE(Contains(r.err, "received " + t.local / "in/" + f.name + " (" + std::to_string(f.bytes.size()) +
@@ -71,26 +72,28 @@ TEST(RunZModemCommand, ReceivesWhatSzSendsAndShowsWhatFollows)
 }
 
 // Several --send files go in one batch to rz, which the "ZModemInit" bytes start.
-TEST(RunZModemCommand, SendsEveryFileToRzInOneBatch)
+TEST_P(RunZModemThroughDaemon, SendsEveryFileToRzInOneBatch)
 {
-    Transfer t;
+    Transfer t(GetParam());
     ASSERT_EQ(t.peer.Error(), "");
-    const NamedFile files[] = {{"one.bin", ZModemPayload(300000, 5)}, {"two.bin", ZModemPayload(4096, 6)}};
+    const TestFile files[] = {{"one.bin", ZModemPayload(300000, 5)}, {"two.bin", ZModemPayload(4096, 6)}};
     std::string options;
-    for (const NamedFile& f : files) {
+    for (const TestFile& f : files) {
         WriteTestFile(t.local / f.name, f.bytes);
         options += " --send " + t.local / f.name;
     }
 
     const ProcessResult r = t.Run("true", options);
     ASSERT_EQ(r.status, 0) << r.err;
-    for (const NamedFile& f : files) {
+    for (const TestFile& f : files) {
         SCOPED_TRACE(f.name);
         EXPECT_EQ(Sha256(ReadTestFile(t.host / f.name)), Sha256(f.bytes));
         EXPECT_TRUE(Contains(r.err, "sent " + f.name + " (" + std::to_string(f.bytes.size()) + " bytes)\n")) << r.err;
     }
     EXPECT_TRUE(Contains(r.err, "ZModem send: 2 files, 304096 bytes, completed\n")) << r.err;
 }
+
+INSTANTIATE_TEST_SUITE_P(EachDaemon, RunZModemThroughDaemon, testing::Values("busybox", "inetutils"));
 
 // sz -f sends names with their folders as given; each file is stored inside the receive
 // folder under its last part, and nothing is written beside it.
