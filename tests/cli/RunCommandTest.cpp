@@ -62,6 +62,7 @@ TEST(RunCommand, BadInvocationsFailWithOneLine)
         "--session /dev/zero --timeout 1",
         "--local --session /dev/zero",
         "--local --bogus",
+        "--local --create-key",
     };
     for (const char* args : cases) {
         const ProcessResult r = InvokeRun(args);

@@ -5,6 +5,7 @@
 #include "SshTestKeys.h"
 #include "TempFolder.h"
 #include "platform/CScriptedPrompt.h"
+#include "ssh/CPromptedKeyCreation.h"
 #include "ssh/CSshKeyStore.h"
 #include "ssh/IKeyCreationPrompt.h"
 
@@ -282,6 +283,42 @@ TEST(KeyStoreUserKey, AuthenticationWithoutKeyOffersCreation)
         EXPECT_EQ(f.prompt.Shown(),
                   std::vector<std::string>{Message(CSshKeyStore::kCreatedMessage + ("\"" + pub) +
                                                    "\", you can export that file to your host administrator.")});
+    }
+}
+
+// The offer as the connection makes it, through the user prompt: its answer names the user
+// and passphrase of the pair that is created and loaded; Cancel aborts the connection.
+TEST(KeyStoreUserKey, CreationOfferedThroughTheUserPrompt)
+{
+    struct Case {
+        const char* what;
+        std::optional<KeyPairRequest> answer;   // nullopt: Cancel
+        bool loaded;
+    };
+    const Case cases[] = {
+        {"cancelled", std::nullopt, false},
+        {"created for another name", KeyPairRequest{"bob", "new", {1, 2, 3}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StoreFixture f;
+        CScriptedPrompt::Reply reply{.answer = PromptAnswer::Cancel};
+        if (c.answer)
+            reply = {.answer = PromptAnswer::Ok, .keyPair = *c.answer};
+        f.prompt.Queue(reply);
+        CPromptedKeyCreation creation(f.prompt);
+        const AuthenticationKey result = f.store.LoadForAuthentication("alice", "pw", f.prompt, creation);
+        ASSERT_EQ(result.keys.has_value(), c.loaded);
+        ASSERT_FALSE(f.prompt.Shown().empty());
+        EXPECT_EQ(f.prompt.Shown().front(), "key-creation: alice");
+        if (!c.loaded) {
+            EXPECT_EQ(result.failure, KeyLoadFailure::ConnectionAborted);
+            EXPECT_EQ(f.prompt.Shown().size(), 1u);
+            continue;
+        }
+        SshKeyPair stored;
+        ASSERT_EQ(f.store.LoadUserKey("bob", "new", f.prompt, stored), UserKeyLoad::Loaded);
+        EXPECT_TRUE(stored.publicBlob == result.keys->publicBlob);
     }
 }
 
