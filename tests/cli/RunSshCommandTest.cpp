@@ -38,16 +38,6 @@ ProcessResult RunSsh(const SshPeer& peer, const TempFolder& home, const std::str
                       {}, kLimit);
 }
 
-// The "ssh-dss BASE64" line of public key text: its lines other than the markers and headers.
-std::string AuthorizedKeyLine(std::istream&& keyText)
-{
-    std::string line, base64;
-    while (std::getline(keyText, line))
-        if (!line.starts_with("----") && line.find(':') == std::string::npos)
-            base64 += line;
-    return "ssh-dss " + base64 + "\n";
-}
-
 class RunSshCommand : public testing::Test {
 protected:
     void SetUp() override
@@ -123,7 +113,7 @@ TEST_F(RunSshCommand, PublicKeyLogInWithTheStoredKey)
     ASSERT_EQ(created.status, 0) << created.err;
     SshPeer peer;
     ASSERT_EQ(peer.Error(), "");
-    peer.AuthorizeKeys(AuthorizedKeyLine(std::ifstream(home / (std::string(SshPeer::kUser) + ".pub"))));
+    peer.AuthorizeKeys(SshPeer::AuthorizedKeyLine(std::ifstream(home / (std::string(SshPeer::kUser) + ".pub"))));
     const ProcessResult r = RunSsh(peer, home, "key-phrase", "--accept-new-host-key", "--passphrase-env PW");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.out, "\"R=42\"")) << r.out;
@@ -152,7 +142,7 @@ TEST_F(RunSshCommand, CreateKeyAnswersTheOfferForAUserWithoutKey)
                                                   " keystore --protocol 2 --passphrase-env PW export " + SshPeer::kUser,
                                               {}, kLimit);
     ASSERT_EQ(exported.status, 0) << exported.err;
-    peer.AuthorizeKeys(AuthorizedKeyLine(std::istringstream(exported.out)));
+    peer.AuthorizeKeys(SshPeer::AuthorizedKeyLine(std::istringstream(exported.out)));
 
     const ProcessResult r = RunSsh(peer, home, "key-phrase", "", "--passphrase-env PW --create-key");
     ASSERT_EQ(r.status, 0) << r.err;
