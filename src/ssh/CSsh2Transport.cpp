@@ -4,7 +4,6 @@
 #include "platform/CUiDispatcher.h"
 #include "platform/CUiThreadPrompt.h"
 #include "settings/CSettings.h"
-#include "ssh/CPromptedKeyCreation.h"
 #include "ssh/CSshKeyStore.h"
 #include "ssh/SshStoredPassword.h"
 #include "transport/CTelnetOptions.h"
@@ -132,9 +131,8 @@ void CSsh2Transport::SupplyCredentials(const CSsh2Event&)
 void CSsh2Transport::SupplyUserKey(const CSsh2Event& event)
 {
     CUiThreadPrompt prompt(Site().Ui(), Site().Prompt());
-    CPromptedKeyCreation creation(prompt);
     const AuthenticationKey key =
-        CSshKeyStore::Instance(SshProtocol::V2).LoadForAuthentication(event.user, event.secret, prompt, creation);
+        CSshKeyStore::Instance(SshProtocol::V2).LoadForAuthentication(event.user, event.secret, prompt);
     WithCore([&](CSsh2Client& core) { core.SupplyUserKey(key); });
 }
 
