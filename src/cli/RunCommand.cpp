@@ -27,6 +27,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -131,8 +132,6 @@ std::string ParseOptions(int argc, char** argv, RunOptions& options)
             options.target.push_back(arg);
         }
     }
-    if (options.createKey && options.passphraseVariable.empty())
-        return "--create-key needs --passphrase-env";
     if (options.local == !options.target.empty() && !options.SessionOnly())
         return options.local ? "--local takes no TARGET" : "give a TARGET, --session FILE, or --local for the loopback line";
     return {};
@@ -341,7 +340,11 @@ int RunRunCommand(int argc, char** argv)
     bool connect = true;
     if (std::string error = Prepare(options, doc, connect); !error.empty())
         return Fail(error);
-    prompt.SetSshAnswers(SshAnswersOf(options, doc.Settings()));
+    SshAnswers answers = SshAnswersOf(options, doc.Settings());
+    // The creation dialog takes no empty field either.
+    if (answers.newKeyPair && (answers.newKeyPair->user.empty() || answers.newKeyPair->passphrase.empty()))
+        return Fail("--create-key needs SshUser and a passphrase in --passphrase-env VAR, neither empty");
+    prompt.SetSshAnswers(std::move(answers));
     if (!options.captureFile.empty()) {
         capture.emplace(doc.Settings());
         if (capture->Start(options.captureFile, prompt) != CCapture::StartResult::Started)
