@@ -48,3 +48,9 @@ bool CRunPrompt::AcceptHostKey(std::string_view host, std::string_view keyText)
     CScriptedPrompt::AcceptHostKey(host, keyText);
     return m_ssh.acceptNewHostKey;
 }
+
+std::optional<KeyPairRequest> CRunPrompt::CreateKeyPair(std::string_view user)
+{
+    CScriptedPrompt::CreateKeyPair(user);
+    return std::exchange(m_ssh.newKeyPair, std::nullopt);
+}

@@ -4,7 +4,8 @@
 // ("<caption>: <text>", line breaks as blanks) and takes its default button; a script's
 // input box takes the --input texts in order, and is cancelled when none is left.
 // "SSH Authorization" is answered once with the log-in of SshAnswers (a second time, after a
-// refused log-in, it is cancelled); "New Host Key" is accepted only when SshAnswers says so.
+// refused log-in, it is cancelled); "New Host Key" is accepted only when SshAnswers says so;
+// the offer to create a key pair takes SshAnswers' pair once, and is cancelled without one.
 
 #include "platform/CScriptedPrompt.h"
 
@@ -14,8 +15,9 @@
 
 // How `run` answers the secure-shell prompts.
 struct SshAnswers {
-    std::optional<SshLogin> login;   // nullopt: "SSH Authorization" is cancelled
+    std::optional<SshLogin> login{};   // nullopt: "SSH Authorization" is cancelled
     bool acceptNewHostKey = false;
+    std::optional<KeyPairRequest> newKeyPair{};   // nullopt: the creation offer is cancelled
 };
 
 class CRunPrompt : public CScriptedPrompt {
@@ -29,6 +31,7 @@ public:
                                         InputStyle style) override;
     std::optional<SshLogin> SshAuthorization() override;
     bool AcceptHostKey(std::string_view host, std::string_view keyText) override;
+    std::optional<KeyPairRequest> CreateKeyPair(std::string_view user) override;
 
 private:
     std::deque<std::string> m_inputs;

@@ -27,6 +27,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -68,6 +69,7 @@ struct RunOptions {
     std::string passwordVariable;      // "SSH Authorization": password log-in with its value
     std::string passphraseVariable;    // "SSH Authorization": public-key log-in, its value the passphrase
     bool acceptNewHostKey = false;
+    bool createKey = false;               // a public-key log-in without a stored key creates one
     std::vector<std::string> sendFiles;   // sent by ZModem in one batch
     std::string receiveFolder;            // instead of "RecvDir"
     std::string captureFile;
@@ -106,6 +108,8 @@ std::string ParseOptions(int argc, char** argv, RunOptions& options)
             options.passphraseVariable = argv[++i];
         } else if (arg == "--accept-new-host-key") {
             options.acceptNewHostKey = true;
+        } else if (arg == "--create-key") {
+            options.createKey = true;
         } else if (arg == "--send" && hasValue) {
             options.sendFiles.push_back(argv[++i]);
         } else if (arg == "--receive-dir" && hasValue) {
@@ -224,13 +228,17 @@ std::string Environment(const std::string& variable)
 }
 
 // The answers to the secure-shell prompts: the log-in is SshUser's, with a password or with
-// the passphrase of the user's stored key.
+// the passphrase of the user's stored key; with --create-key, a user without a stored key
+// gets a pair under that name and passphrase.
 SshAnswers SshAnswersOf(const RunOptions& options, const CSettings& settings)
 {
     SshAnswers answers{.acceptNewHostKey = options.acceptNewHostKey};
     const std::string user = settings.GetString(Setting::SshUser);
+    const std::string passphrase = Environment(options.passphraseVariable);
+    if (options.createKey)
+        answers.newKeyPair = KeyPairRequest{user, passphrase, {}};
     if (!options.passphraseVariable.empty())
-        answers.login = SshLogin{user, true, Environment(options.passphraseVariable)};
+        answers.login = SshLogin{user, true, passphrase};
     else if (!options.passwordVariable.empty())
         answers.login = SshLogin{user, false, Environment(options.passwordVariable)};
     return answers;
@@ -332,7 +340,11 @@ int RunRunCommand(int argc, char** argv)
     bool connect = true;
     if (std::string error = Prepare(options, doc, connect); !error.empty())
         return Fail(error);
-    prompt.SetSshAnswers(SshAnswersOf(options, doc.Settings()));
+    SshAnswers answers = SshAnswersOf(options, doc.Settings());
+    // The creation dialog takes no empty field either.
+    if (answers.newKeyPair && (answers.newKeyPair->user.empty() || answers.newKeyPair->passphrase.empty()))
+        return Fail("--create-key needs SshUser and a passphrase in --passphrase-env VAR, neither empty");
+    prompt.SetSshAnswers(std::move(answers));
     if (!options.captureFile.empty()) {
         capture.emplace(doc.Settings());
         if (capture->Start(options.captureFile, prompt) != CCapture::StartResult::Started)

@@ -57,3 +57,9 @@ bool CScriptedPrompt::AcceptHostKey(std::string_view host, std::string_view)
 {
     return NextAccepted("host-key", host).has_value();
 }
+
+std::optional<KeyPairRequest> CScriptedPrompt::CreateKeyPair(std::string_view user)
+{
+    std::optional<Reply> reply = NextAccepted("key-creation", user);
+    return reply ? std::optional(std::move(reply->keyPair)) : std::nullopt;
+}

@@ -14,16 +14,17 @@ class CScriptedPrompt : public IUserPrompt {
 public:
     struct Reply {
         PromptAnswer answer = PromptAnswer::Ok;   // Cancel (or No) refuses a dialog
-        std::string text;                         // input box text, chosen file
-        SshLogin login;
-        PasswordChange change;
+        std::string text{};                       // input box text, chosen file
+        SshLogin login{};
+        PasswordChange change{};
+        KeyPairRequest keyPair{};
     };
 
     void Queue(Reply reply) { m_replies.push_back(std::move(reply)); }
     void Queue(PromptAnswer answer) { Queue(Reply{answer, {}, {}, {}}); }
 
     // "message: <text>", "input: <prompt>", "file: <title>", "ssh-authorization: ",
-    // "change-password: <user>@<host>", "host-key: <host>".
+    // "change-password: <user>@<host>", "host-key: <host>", "key-creation: <user>".
     const std::vector<std::string>& Shown() const { return m_shown; }
     size_t RepliesLeft() const { return m_replies.size(); }
 
@@ -34,6 +35,7 @@ public:
     std::optional<SshLogin> SshAuthorization() override;
     std::optional<PasswordChange> ChangePassword(std::string_view user, std::string_view host, bool retry) override;
     bool AcceptHostKey(std::string_view host, std::string_view keyText) override;
+    std::optional<KeyPairRequest> CreateKeyPair(std::string_view user) override;
 
 private:
     // Records the prompt and takes the next reply; nullopt when the script has run out.

@@ -44,3 +44,8 @@ bool CUiThreadPrompt::AcceptHostKey(std::string_view host, std::string_view keyT
 {
     return OnUiThread([&](IUserPrompt& p) { return p.AcceptHostKey(host, keyText); });
 }
+
+std::optional<KeyPairRequest> CUiThreadPrompt::CreateKeyPair(std::string_view user)
+{
+    return OnUiThread([&](IUserPrompt& p) { return p.CreateKeyPair(user); });
+}

@@ -5,6 +5,7 @@
 // (CScriptedPrompt). Called on the UI thread only: other threads go through
 // CUiDispatcher::Call and wait there until the user has answered.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,6 +38,14 @@ struct PasswordChange {
     std::string newPassword;   // already confirmed by the dialog
 };
 
+// What "Public Key/Private Key Creation" returns: the user name and the passphrase of the new
+// key pair (typed twice the same) and the 64 bytes of the seed gathered from the typing.
+struct KeyPairRequest {
+    std::string user;
+    std::string passphrase;
+    std::array<uint8_t, 64> seed{};
+};
+
 class IUserPrompt {
 public:
     virtual ~IUserPrompt() = default;
@@ -57,4 +66,6 @@ public:
     virtual std::optional<PasswordChange> ChangePassword(std::string_view user, std::string_view host, bool retry) = 0;
     // "New Host Key": true for "Accept".
     virtual bool AcceptHostKey(std::string_view host, std::string_view keyText) = 0;
+    // "Public Key/Private Key Creation" with `user` filled in; nullopt after Cancel.
+    virtual std::optional<KeyPairRequest> CreateKeyPair(std::string_view user) = 0;
 };

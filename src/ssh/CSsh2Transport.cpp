@@ -5,7 +5,6 @@
 #include "platform/CUiThreadPrompt.h"
 #include "settings/CSettings.h"
 #include "ssh/CSshKeyStore.h"
-#include "ssh/IKeyCreationPrompt.h"
 #include "ssh/SshStoredPassword.h"
 #include "transport/CTelnetOptions.h"
 #include "transport/ITransportSite.h"
@@ -13,12 +12,6 @@
 #include <algorithm>
 
 namespace {
-
-// A connection does not create key pairs: a user without one is told so by the key store.
-class CNoKeyCreation : public IKeyCreationPrompt {
-public:
-    std::optional<KeyCreationRequest> AskForKeyCreation(SshProtocol, std::string_view) override { return std::nullopt; }
-};
 
 CSsh2Client::Options OptionsFrom(const CSettings& settings)
 {
@@ -138,9 +131,8 @@ void CSsh2Transport::SupplyCredentials(const CSsh2Event&)
 void CSsh2Transport::SupplyUserKey(const CSsh2Event& event)
 {
     CUiThreadPrompt prompt(Site().Ui(), Site().Prompt());
-    CNoKeyCreation creation;
     const AuthenticationKey key =
-        CSshKeyStore::Instance(SshProtocol::V2).LoadForAuthentication(event.user, event.secret, prompt, creation);
+        CSshKeyStore::Instance(SshProtocol::V2).LoadForAuthentication(event.user, event.secret, prompt);
     WithCore([&](CSsh2Client& core) { core.SupplyUserKey(key); });
 }
 

@@ -3,7 +3,6 @@
 #include "platform/IUserPrompt.h"
 #include "platform/RegularFile.h"
 #include "platform/UserFolder.h"
-#include "ssh/IKeyCreationPrompt.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -128,7 +127,7 @@ UserKeyLoad CSshKeyStore::LoadUserKey(std::string_view user, const std::optional
 }
 
 AuthenticationKey CSshKeyStore::LoadForAuthentication(std::string_view user, std::string_view passphrase,
-                                                      IUserPrompt& prompt, IKeyCreationPrompt& creation)
+                                                      IUserPrompt& prompt)
 {
     SshKeyPair keys;
     UserKeyLoad result = LoadUserKey(user, std::string(passphrase), prompt, keys);
@@ -142,7 +141,7 @@ AuthenticationKey CSshKeyStore::LoadForAuthentication(std::string_view user, std
     case UserKeyLoad::Loaded:
         return {std::move(keys)};
     case UserKeyLoad::NotStored:
-        return CreateAndLoad(user, prompt, creation);
+        return CreateAndLoad(user, prompt);
     case UserKeyLoad::StoreUnreadable:
         return {std::nullopt, KeyLoadFailure::CannotLoadKeys};
     case UserKeyLoad::Cancelled:
@@ -152,10 +151,10 @@ AuthenticationKey CSshKeyStore::LoadForAuthentication(std::string_view user, std
     return {std::nullopt, KeyLoadFailure::ConnectionAborted};
 }
 
-AuthenticationKey CSshKeyStore::CreateAndLoad(std::string_view user, IUserPrompt& prompt,
-                                              IKeyCreationPrompt& creation)
+// The dialog is the same for both protocols: this store creates a pair of its own protocol.
+AuthenticationKey CSshKeyStore::CreateAndLoad(std::string_view user, IUserPrompt& prompt)
 {
-    const std::optional<KeyCreationRequest> request = creation.AskForKeyCreation(m_protocol, user);
+    const std::optional<KeyPairRequest> request = prompt.CreateKeyPair(user);
     if (!request)
         return {std::nullopt, KeyLoadFailure::ConnectionAborted};
     CreateUserKeyPair(request->user, request->passphrase, request->seed, prompt);

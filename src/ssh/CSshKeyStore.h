@@ -24,7 +24,6 @@
 #include <string_view>
 #include <vector>
 
-class IKeyCreationPrompt;
 class IUserPrompt;
 
 // What loading a user's key gave.
@@ -55,9 +54,9 @@ public:
 
     // The user's key pair, decrypted with `passphrase`. A wrong passphrase asks again ("Retry
     // Password") up to kMaxRetries times; a user without a key is offered the creation
-    // dialog, and the key made there (for the user name given in it) is loaded.
-    AuthenticationKey LoadForAuthentication(std::string_view user, std::string_view passphrase, IUserPrompt& prompt,
-                                            IKeyCreationPrompt& creation);
+    // dialog (IUserPrompt::CreateKeyPair), and the key made there (for the user name given
+    // in it) is loaded.
+    AuthenticationKey LoadForAuthentication(std::string_view user, std::string_view passphrase, IUserPrompt& prompt);
 
     // --- Key pairs
 
@@ -117,7 +116,7 @@ private:
     TableResult StoredKeyText(const CValueTable& table, std::string_view name, SshKeyKind kind,
                               std::string_view what, std::string& text) const;
     bool AskToAcceptHostKey(std::string_view host, std::span<const uint8_t> blob, IUserPrompt& prompt);
-    AuthenticationKey CreateAndLoad(std::string_view user, IUserPrompt& prompt, IKeyCreationPrompt& creation);
+    AuthenticationKey CreateAndLoad(std::string_view user, IUserPrompt& prompt);
     bool WritePublicKeyFile(std::string_view user, const SshKeyPair& keys, IUserPrompt& prompt) const;
 
     SshProtocol m_protocol;

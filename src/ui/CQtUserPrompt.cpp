@@ -4,6 +4,7 @@
 #include "platform/CUiDispatcher.h"
 #include "ui/CChangePasswordDialog.h"
 #include "ui/CInputBoxDialog.h"
+#include "ui/CKeyCreationDialog.h"
 #include "ui/CNewHostKeyDialog.h"
 #include "ui/CSshAuthorizationDialog.h"
 
@@ -158,5 +159,15 @@ bool CQtUserPrompt::AcceptHostKey(std::string_view host, std::string_view keyTex
     return OnUiThread([&] {
         CNewHostKeyDialog dialog(Text(host), Text(keyText), Owner());
         return dialog.exec() == QDialog::Accepted;
+    });
+}
+
+std::optional<KeyPairRequest> CQtUserPrompt::CreateKeyPair(std::string_view user)
+{
+    return OnUiThread([&]() -> std::optional<KeyPairRequest> {
+        CKeyCreationDialog dialog(Text(user), *this, Owner());
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.Request();
     });
 }

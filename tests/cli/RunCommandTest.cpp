@@ -62,6 +62,8 @@ TEST(RunCommand, BadInvocationsFailWithOneLine)
         "--session /dev/zero --timeout 1",
         "--local --session /dev/zero",
         "--local --bogus",
+        "--local --create-key",
+        "--set HostType=5 --set HostName=127.0.0.1 --set SshUser=u --passphrase-env NO_SUCH_VARIABLE --create-key",
     };
     for (const char* args : cases) {
         const ProcessResult r = InvokeRun(args);

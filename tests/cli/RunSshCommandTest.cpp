@@ -38,17 +38,6 @@ ProcessResult RunSsh(const SshPeer& peer, const TempFolder& home, const std::str
                       {}, kLimit);
 }
 
-// The "ssh-dss BASE64" line of a ".pub" file: its lines other than the markers and headers.
-std::string AuthorizedKeyLine(const std::string& pubPath)
-{
-    std::ifstream file(pubPath);
-    std::string line, base64;
-    while (std::getline(file, line))
-        if (!line.starts_with("----") && line.find(':') == std::string::npos)
-            base64 += line;
-    return "ssh-dss " + base64 + "\n";
-}
-
 class RunSshCommand : public testing::Test {
 protected:
     void SetUp() override
@@ -124,10 +113,41 @@ TEST_F(RunSshCommand, PublicKeyLogInWithTheStoredKey)
     ASSERT_EQ(created.status, 0) << created.err;
     SshPeer peer;
     ASSERT_EQ(peer.Error(), "");
-    peer.AuthorizeKeys(AuthorizedKeyLine(home / (std::string(SshPeer::kUser) + ".pub")));
+    peer.AuthorizeKeys(SshPeer::AuthorizedKeyLine(std::ifstream(home / (std::string(SshPeer::kUser) + ".pub"))));
     const ProcessResult r = RunSsh(peer, home, "key-phrase", "--accept-new-host-key", "--passphrase-env PW");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.out, "\"R=42\"")) << r.out;
+}
+
+// Public-key log-in for a user without a stored key: the creation offer is cancelled, unless
+// --create-key answers it with the user and the passphrase; the pair created then is in the
+// store, and once its exported public key is authorised on the server it logs in.
+TEST_F(RunSshCommand, CreateKeyAnswersTheOfferForAUserWithoutKey)
+{
+    SshPeer peer;
+    ASSERT_EQ(peer.Error(), "");
+    const std::string pubFile = home / (std::string(SshPeer::kUser) + ".pub");
+    const ProcessResult cancelled = RunSsh(peer, home, "key-phrase", "--accept-new-host-key", "--passphrase-env PW");
+    EXPECT_EQ(cancelled.status, 1) << cancelled.out;
+    EXPECT_TRUE(Contains(cancelled.err, "Connection aborted.")) << cancelled.err;
+    EXPECT_FALSE(std::ifstream(pubFile).is_open());
+
+    // Created and loaded, but the server does not know the key yet: the log-in is refused.
+    const ProcessResult created =
+        RunSsh(peer, home, "key-phrase", "--accept-new-host-key", "--passphrase-env PW --create-key");
+    EXPECT_EQ(created.status, 1) << created.out;
+    EXPECT_TRUE(Contains(created.err, "Your keys have been created.")) << created.err;
+    EXPECT_TRUE(Contains(created.err, pubFile)) << created.err;
+    const ProcessResult exported = RunProcess("BRINDLARK_HOME=" + home.Path() + " PW=key-phrase " + kCli +
+                                                  " keystore --protocol 2 --passphrase-env PW export " + SshPeer::kUser,
+                                              {}, kLimit);
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    peer.AuthorizeKeys(SshPeer::AuthorizedKeyLine(std::istringstream(exported.out)));
+
+    const ProcessResult r = RunSsh(peer, home, "key-phrase", "", "--passphrase-env PW --create-key");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "\"R=42\"")) << r.out;
+    EXPECT_FALSE(Contains(r.err, "Your keys have been created.")) << r.err;
 }
 
 // The size a script sets goes to the shell at once, and so does a size the host asks for

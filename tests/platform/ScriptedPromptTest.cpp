@@ -14,6 +14,7 @@ TEST(ScriptedPrompt, AnswersInOrderThenWithDefaults)
     prompt.Queue(CScriptedPrompt::Reply{PromptAnswer::Ok, "typed", {}, {}});
     prompt.Queue(CScriptedPrompt::Reply{PromptAnswer::Ok, {}, SshLogin{"me", true, "secret"}, {}});
     prompt.Queue(PromptAnswer::Cancel);
+    prompt.Queue(CScriptedPrompt::Reply{.keyPair = KeyPairRequest{"me", "phrase", {7}}});
 
     EXPECT_EQ(prompt.Message("Sure?", PromptButtons::YesNo, PromptAnswer::No), PromptAnswer::Yes);
     EXPECT_EQ(prompt.InputBox("Input Box", "Name:", "", InputStyle::Plain), "typed");
@@ -22,16 +23,22 @@ TEST(ScriptedPrompt, AnswersInOrderThenWithDefaults)
     EXPECT_EQ(login->user, "me");
     EXPECT_TRUE(login->usePublicKey);
     EXPECT_FALSE(prompt.ChooseFile(FileChoice{"Send File", "All Files (*.*) |*.*|", "", false}));
+    const std::optional<KeyPairRequest> keyPair = prompt.CreateKeyPair("me");
+    ASSERT_TRUE(keyPair);
+    EXPECT_EQ(keyPair->passphrase, "phrase");
+    EXPECT_EQ(keyPair->seed[0], 7);
     EXPECT_EQ(prompt.RepliesLeft(), 0u);
 
     // Out of replies: message boxes take their default, dialogs are cancelled.
     EXPECT_EQ(prompt.Message("Again?", PromptButtons::YesNo, PromptAnswer::No), PromptAnswer::No);
     EXPECT_FALSE(prompt.ChangePassword("me", "host", false));
     EXPECT_FALSE(prompt.AcceptHostKey("host", "key"));
+    EXPECT_FALSE(prompt.CreateKeyPair("me"));
 
     EXPECT_EQ(prompt.Shown(), (std::vector<std::string>{"message: Sure?", "input: Name:", "ssh-authorization: ",
-                                                         "file: Send File", "message: Again?",
-                                                         "change-password: me@host", "host-key: host"}));
+                                                         "file: Send File", "key-creation: me", "message: Again?",
+                                                         "change-password: me@host", "host-key: host",
+                                                         "key-creation: me"}));
 }
 
 } // namespace

@@ -6,10 +6,10 @@
 #include "TempFolder.h"
 #include "platform/CScriptedPrompt.h"
 #include "ssh/CSshKeyStore.h"
-#include "ssh/IKeyCreationPrompt.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -29,19 +29,6 @@ public:
     void Answer(const std::optional<std::string>& text)
     {
         Queue(text ? Reply{PromptAnswer::Ok, *text, {}, {}} : Reply{PromptAnswer::Cancel, {}, {}, {}});
-    }
-};
-
-// The creation dialog, answered with `answer` (nullopt: Cancel).
-class CAnsweredCreation : public IKeyCreationPrompt {
-public:
-    std::optional<KeyCreationRequest> answer;
-    std::vector<std::string> asked;   // the user names it was shown with
-
-    std::optional<KeyCreationRequest> AskForKeyCreation(SshProtocol, std::string_view user) override
-    {
-        asked.emplace_back(user);
-        return answer;
     }
 };
 
@@ -74,7 +61,6 @@ struct StoreFixture {
     TempFolder folder;
     CSshKeyStore store;
     CRecordingPrompt prompt;
-    CAnsweredCreation creation;
 };
 
 CByteBlock Blob(const std::string& text)
@@ -231,34 +217,36 @@ TEST(KeyStoreUserKey, AuthenticationRetriesAtMostFourTimes)
         f.StoreTestKey("alice", "right");
         for (const std::optional<std::string>& answer : c.retries)
             f.prompt.Answer(answer);
-        const AuthenticationKey result = f.store.LoadForAuthentication("alice", "wrong", f.prompt, f.creation);
+        const AuthenticationKey result = f.store.LoadForAuthentication("alice", "wrong", f.prompt);
         EXPECT_EQ(result.keys.has_value(), c.loaded);
         if (!c.loaded) {
             EXPECT_EQ(result.failure, KeyLoadFailure::ConnectionAborted);
         }
         EXPECT_EQ(f.prompt.Shown(), std::vector<std::string>(c.retriesShown, retry));
-        EXPECT_TRUE(f.creation.asked.empty());
     }
 }
 
+// The offer goes through the user prompt; its answer names the user and passphrase of the
+// pair that is created, stored and loaded; Cancel aborts the connection.
 TEST(KeyStoreUserKey, AuthenticationWithoutKeyOffersCreation)
 {
     struct Case {
         const char* what;
-        std::optional<KeyCreationRequest> answer;
+        std::optional<KeyPairRequest> answer;   // nullopt: Cancel
         bool damagedTable;
         std::optional<KeyLoadFailure> failure;   // nullopt: the created key is loaded
         std::string createdUser;
     };
     const Case cases[] = {
         {"creation cancelled", std::nullopt, false, KeyLoadFailure::ConnectionAborted, ""},
-        {"created", KeyCreationRequest{"alice", "new", {}}, false, std::nullopt, "alice"},
-        {"created under the name typed in the dialog", KeyCreationRequest{"bob", "new", {}}, false, std::nullopt,
+        {"created", KeyPairRequest{"alice", "new", {}}, false, std::nullopt, "alice"},
+        {"created under the name typed in the dialog", KeyPairRequest{"bob", "new", {1, 2, 3}}, false, std::nullopt,
          "bob"},
-        {"a name that cannot name the .pub file", KeyCreationRequest{"../alice", "new", {}}, false,
+        {"a name that cannot name the .pub file", KeyPairRequest{"../alice", "new", {}}, false,
          KeyLoadFailure::CannotLoadKeys, ""},
         {"the table cannot be read", std::nullopt, true, KeyLoadFailure::CannotLoadKeys, ""},
     };
+    const std::string offer = "key-creation: alice";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         StoreFixture f;
@@ -266,13 +254,14 @@ TEST(KeyStoreUserKey, AuthenticationWithoutKeyOffersCreation)
             f.StoreTestKey("someone", "x");
             f.Damage("user-keys");
         }
-        f.creation.answer = c.answer;
-        const AuthenticationKey result = f.store.LoadForAuthentication("alice", "pw", f.prompt, f.creation);
+        f.prompt.Queue(c.answer ? CScriptedPrompt::Reply{.keyPair = *c.answer}
+                                : CScriptedPrompt::Reply{.answer = PromptAnswer::Cancel});
+        const AuthenticationKey result = f.store.LoadForAuthentication("alice", "pw", f.prompt);
         EXPECT_EQ(result.keys.has_value(), !c.failure);
         if (c.failure) {
             EXPECT_EQ(result.failure, *c.failure);
         }
-        EXPECT_EQ(f.creation.asked, c.damagedTable ? std::vector<std::string>{} : std::vector<std::string>{"alice"});
+        EXPECT_EQ(std::count(f.prompt.Shown().begin(), f.prompt.Shown().end(), offer), c.damagedTable ? 0 : 1);
         if (c.createdUser.empty())
             continue;
         const std::string pub = f.store.PublicKeyPath(c.createdUser);
@@ -280,8 +269,11 @@ TEST(KeyStoreUserKey, AuthenticationWithoutKeyOffersCreation)
         EXPECT_EQ(ReadText(pub),
                   FormatKeyText(SshProtocol::V2, SshKeyKind::Public, result.keys->publicBlob.Bytes(), c.createdUser));
         EXPECT_EQ(f.prompt.Shown(),
-                  std::vector<std::string>{Message(CSshKeyStore::kCreatedMessage + ("\"" + pub) +
-                                                   "\", you can export that file to your host administrator.")});
+                  (std::vector<std::string>{offer, Message(CSshKeyStore::kCreatedMessage + ("\"" + pub) +
+                                                           "\", you can export that file to your host administrator.")}));
+        SshKeyPair stored;
+        ASSERT_EQ(f.store.LoadUserKey(c.createdUser, "new", f.prompt, stored), UserKeyLoad::Loaded);
+        EXPECT_TRUE(stored.publicBlob == result.keys->publicBlob);
     }
 }
 

@@ -14,7 +14,6 @@
 
 #include "platform/CScriptedPrompt.h"
 #include "ssh/CSshKeyStore.h"
-#include "ssh/IKeyCreationPrompt.h"
 
 #include <cryptopp/base64.h>
 #include <cryptopp/filters.h>
@@ -211,11 +210,6 @@ private:
     }
 };
 
-class CNoKeyCreation : public IKeyCreationPrompt {
-public:
-    std::optional<KeyCreationRequest> AskForKeyCreation(SshProtocol, std::string_view) override { return std::nullopt; }
-};
-
 struct PublicKeyCase {
     const char* name;
     bool authorized;
@@ -242,7 +236,6 @@ TEST_P(Ssh2PublicKeyTest, LogsIn)
 
     SshPump pump(peer.Port(), {});
     CScriptedPrompt prompt;
-    CNoKeyCreation creation;
     std::deque<SshLogin> answers = {
         {.user = SshPeer::kUser, .usePublicKey = true, .password = StoredUserKey::kPassphrase},
         {.user = SshPeer::kUser, .password = SshPeer::kPassword}};
@@ -252,7 +245,7 @@ TEST_P(Ssh2PublicKeyTest, LogsIn)
             answers.pop_front();
         }
         if (event.kind == Kind::UserKeyNeeded)
-            client.SupplyUserKey(key.store.LoadForAuthentication(event.user, event.secret, prompt, creation));
+            client.SupplyUserKey(key.store.LoadForAuthentication(event.user, event.secret, prompt));
     });
     OpenShell(peer, pump);
     EXPECT_EQ(AuthenticationTrace(pump.Events()), GetParam().trace);

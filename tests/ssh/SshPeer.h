@@ -62,6 +62,16 @@ public:
     {
         std::ofstream(m_dir / "authorized_keys", std::ios::binary) << lines;
     }
+    // The authorized_keys line ("ssh-dss BASE64") of an SSH2 public key text: its lines other
+    // than the markers and headers.
+    static std::string AuthorizedKeyLine(std::istream&& keyText)
+    {
+        std::string line, base64;
+        while (std::getline(keyText, line))
+            if (!line.starts_with("----") && line.find(':') == std::string::npos)
+                base64 += line;
+        return "ssh-dss " + base64 + "\n";
+    }
     // The host key's public blob, base64 as in the .pub file.
     std::string HostKeyBase64() const
     {

@@ -2,6 +2,8 @@
 // program's own dialogs answered as a user would: "New Host Key" is accepted the first time
 // and not shown again, "SSH Authorization" takes the user name and password, the server's
 // banner shows in a message, and the shell's answer to a typed command shows on the screen.
+// A public-key log-in of a user without a stored key offers "Public Key/Private Key Creation"
+// while the connection waits; the pair made there logs in once the server knows it.
 
 #include "AppFixture.h"
 #include "HangGuard.h"
@@ -9,6 +11,8 @@
 #include "../ssh/SshPeer.h"
 
 #include "session/CVT420Doc.h"
+#include "ssh/CSshKeyStore.h"
+#include "ui/CKeyCreationDialog.h"
 #include "ui/CQtUserPrompt.h"
 
 #include <QApplication>
@@ -16,20 +20,29 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QtTest>
+
+#include <fstream>
+#include <functional>
 
 namespace {
 
+const QString kKeysCreated = QString::fromUtf8(CSshKeyStore::kCreatedMessage);
+constexpr const char* kPassphrase = "key-phrase";
+
 // Answers the program's modal dialogs as they open, and lists their titles (a message box's
-// text).
+// text). With `usePublicKey` the log-in takes the user's key pair, and the creation dialog
+// is answered with the user and kPassphrase.
 class DialogAnswerer : public QObject {
 public:
-    DialogAnswerer()
+    explicit DialogAnswerer(bool usePublicKey = false) : m_usePublicKey(usePublicKey)
     {
         connect(&m_timer, &QTimer::timeout, this, [this] { AnswerOpenDialog(); });
         m_timer.start(20);
     }
     QStringList seen;
+    std::function<void()> keysCreated;   // called before the "keys created" message is closed
 
 private:
     void AnswerOpenDialog()
@@ -39,6 +52,8 @@ private:
             return;
         if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
             seen << box->text();
+            if (box->text().startsWith(kKeysCreated) && keysCreated)
+                keysCreated();
             return box->accept();
         }
         seen << dialog->windowTitle();
@@ -46,8 +61,21 @@ private:
             ClickButton(*dialog, QStringLiteral("Accept"));
         else if (dialog->windowTitle() == QLatin1String("SSH Authorization"))
             LogIn(*dialog);
+        else if (dialog->windowTitle() == QLatin1String(CKeyCreationDialog::kTitle))
+            CreateKeys(*dialog);
         else
             dialog->reject();
+    }
+
+    // The user name is filled in; the password goes in twice.
+    static void CreateKeys(QDialog& dialog)
+    {
+        const QList<QLineEdit*> edits = dialog.findChildren<QLineEdit*>();
+        if (edits.size() != 3 || edits[0]->text() != QLatin1String(SshPeer::kUser))
+            return dialog.reject();
+        QTest::keyClicks(edits[1], QString::fromUtf8(kPassphrase));
+        QTest::keyClicks(edits[2], QString::fromUtf8(kPassphrase));
+        dialog.accept();
     }
 
     static void ClickButton(QDialog& dialog, const QString& text)
@@ -58,17 +86,31 @@ private:
         dialog.reject();
     }
 
-    // The dialog's first edit is the user name, its second the password.
-    static void LogIn(QDialog& dialog)
+    // The dialog's first edit is the user name, its second the password, its third the
+    // passphrase of the key pair (chosen by the "Use public key. " button).
+    void LogIn(QDialog& dialog) const
     {
         const QList<QLineEdit*> edits = dialog.findChildren<QLineEdit*>();
-        if (edits.size() < 2)
+        if (edits.size() < 3)
             return dialog.reject();
         edits[0]->setText(QString::fromUtf8(SshPeer::kUser));
-        edits[1]->setText(QString::fromUtf8(SshPeer::kPassword));
+        if (m_usePublicKey) {
+            ClickRadio(dialog, QStringLiteral("Use public key. "));
+            edits[2]->setText(QString::fromUtf8(kPassphrase));
+        } else {
+            edits[1]->setText(QString::fromUtf8(SshPeer::kPassword));
+        }
         dialog.accept();
     }
 
+    static void ClickRadio(QDialog& dialog, const QString& text)
+    {
+        for (QRadioButton* button : dialog.findChildren<QRadioButton*>())
+            if (button->text() == text)
+                return button->click();
+    }
+
+    bool m_usePublicKey;
     QTimer m_timer;
 };
 
@@ -147,6 +189,27 @@ private slots:
         answerer.seen.clear();
         LogInAndRunACommand(m, path);
         QCOMPARE(answerer.seen, QStringList({"SSH Authorization", banner}));
+    }
+
+    void publicKeyLogInWithoutKeyCreatesOneOnTheOffer()
+    {
+        if (!SshPeer::Installed() || !SshPeer::CanLogIn())
+            QSKIP("needs sshd and root for the test user");
+        HangGuard guard("desktop SSH key creation", std::chrono::seconds(120));
+        SshPeer peer;
+        QVERIFY2(peer.Error().empty(), peer.Error().c_str());
+        SshApp m;
+        m.app->Start({});
+        const std::string path = m.WriteSession(peer.Port());
+
+        DialogAnswerer answerer(true);
+        // The connection waits for the message; the server learns the new key meanwhile. (The
+        // program's store stays in the folder of the first test that used it.)
+        const std::string pubFile = CSshKeyStore::Instance(SshProtocol::V2).PublicKeyPath(SshPeer::kUser);
+        answerer.keysCreated = [&] { peer.AuthorizeKeys(SshPeer::AuthorizedKeyLine(std::ifstream(pubFile))); };
+        LogInAndRunACommand(m, path);
+        QVERIFY2(answerer.seen.contains(QLatin1String(CKeyCreationDialog::kTitle)), qPrintable(answerer.seen.join('|')));
+        QCOMPARE(answerer.seen.filter(kKeysCreated).size(), 1);
     }
 };
 
