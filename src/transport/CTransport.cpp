@@ -171,10 +171,12 @@ void CTransport::Finish()
     m_ended.Set();
 }
 
-// Drains the ring chunk by chunk, passing the hold gate before each chunk.
+// Drains the ring chunk by chunk, passing the hold gate before each chunk. What an ended
+// transfer hands back goes first, even when nothing new came; the lock is taken for it only
+// while a transfer is installed (it is removed only under the lock).
 void CTransport::Deliver()
 {
-    if (PassHoldGate()) {
+    if (m_site.Transfer() && PassHoldGate()) {
         std::lock_guard lock(m_site.StateLock());
         DeliverTransferText(m_site.Transfer());
     }
