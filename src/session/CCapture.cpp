@@ -67,6 +67,13 @@ bool CCapture::Capturing() const
     return m_active;
 }
 
+ICaptureSink::Form CCapture::CaptureForm() const
+{
+    if (!m_active)
+        return Form::Off;
+    return DebugForm() ? Form::Debug : Form::Text;
+}
+
 bool CCapture::DebugForm() const
 {
     return m_settings.GetInt(Setting::CaptureDebug) != 0;

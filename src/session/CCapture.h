@@ -42,7 +42,7 @@ public:
     bool Capturing() const;
 
     // ICaptureSink
-    bool DebugForm() const override;
+    Form CaptureForm() const override;
     void CaptureByte(uint8_t b) override;
     void CaptureCharacter(uint16_t c) override;
     void CaptureNewLine() override;
@@ -52,6 +52,7 @@ public:
     void CaptureTelnetOption(int command, int option);
 
 private:
+    bool DebugForm() const;
     struct CloseFile {
         void operator()(std::FILE* file) const { std::fclose(file); }
     };

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <numeric>
 #include <utility>
 
 namespace {
@@ -61,7 +62,14 @@ bool MatchesAt(const uint16_t* chars, const uint16_t* pattern, int length, bool 
 
 CScreenBuffer::CScreenBuffer()
 {
+    static_assert(kPageRows <= 256, "a page row's slot is one byte");
     BlankCells(m_statusChars, m_statusAttrs, kWidth);
+    ResetPageSlots();
+}
+
+void CScreenBuffer::ResetPageSlots()
+{
+    std::iota(m_pageSlot.begin(), m_pageSlot.end(), 0);
 }
 
 bool CScreenBuffer::Allocate(int pageRows, int historyCapacity, int width)
@@ -69,6 +77,7 @@ bool CScreenBuffer::Allocate(int pageRows, int historyCapacity, int width)
     if (pageRows != kPageRows || width != kWidth)
         return false;
     ReleaseStorage();
+    ResetPageSlots();
     const int capacity = std::max(historyCapacity, 0);
     if (!MakeBlankStorage(static_cast<size_t>(kPageRows) + capacity, m_chars, m_attrs, m_lineWords)) {
         ReleaseStorage();
@@ -259,7 +268,7 @@ void CScreenBuffer::MoveRows(int dstRow, int srcRow, int n, int left, int right,
 {
     if (dstRow == m_lines || srcRow == m_lines)
         return;
-    if (left == 0 && right == kWidth - 1)
+    if (left == 0 && right == kWidth - 1 && blankVacated)
         MoveWholeRows(dstRow, srcRow, n);
     else
         MoveRowSegments(dstRow, srcRow, n, left, right);
@@ -274,12 +283,16 @@ void CScreenBuffer::MoveRows(int dstRow, int srcRow, int n, int left, int right,
     }
 }
 
+// Rotates the slots of the rows from the block's old place to its new one: the block's rows
+// land on their new rows and the vacated rows get the slots of the rows overwritten, which
+// the caller blanks.
 void CScreenBuffer::MoveWholeRows(int dstRow, int srcRow, int n)
 {
-    const int dst = RegionRow(dstRow);
-    const int src = RegionRow(srcRow);
-    MoveWords(Chars(dst), Chars(src), n * kWidth);
-    MoveWords(Attrs(dst), Attrs(src), n * kWidth);
+    uint8_t* slots = &m_pageSlot[RegionRow(0)];
+    if (dstRow < srcRow)
+        std::rotate(slots + dstRow, slots + srcRow, slots + srcRow + n);
+    else
+        std::rotate(slots + srcRow, slots + srcRow + n, slots + dstRow + n);
 }
 
 void CScreenBuffer::MoveRowSegments(int dstRow, int srcRow, int n, int left, int right)
@@ -307,7 +320,8 @@ void CScreenBuffer::BlankColumns(int r, int n, int left, int right)
 void CScreenBuffer::EraseWholeRows(int r, int n)
 {
     const int first = RegionRow(r);
-    BlankCells(Chars(first), Attrs(first), n * kWidth);
+    for (int row = first; row < first + n; ++row)
+        BlankCells(Chars(row), Attrs(row), kWidth);
     std::fill_n(&m_lineWords[first], n, LINE_CHANGED);
 }
 

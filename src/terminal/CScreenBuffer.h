@@ -3,9 +3,13 @@
 // rows. Each cell is a 16-bit character code and a 16-bit attribute word; each row has a
 // line word (line attribute in bits 0-7, "changed" in bit 15).
 //
+// Page rows are reached through a table of storage slots, so scrolling whole rows moves
+// table entries instead of cells; a row's cells stay contiguous, rows are not.
+//
 // Callers pass rows and columns that already lie inside the buffer; only the history
 // operations and SwitchPage check their arguments.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -148,10 +152,17 @@ private:
     int LastNonBlankRow(int columns) const;
     // How many of n rows from r an operation touches: the status line is a single row.
     int RowsFrom(int r, int n) const;
-    uint16_t* Chars(int regionRow) { return &m_chars[static_cast<size_t>(regionRow) * kWidth]; }
-    uint16_t* Attrs(int regionRow) { return &m_attrs[static_cast<size_t>(regionRow) * kWidth]; }
-    const uint16_t* Chars(int regionRow) const { return &m_chars[static_cast<size_t>(regionRow) * kWidth]; }
-    const uint16_t* Attrs(int regionRow) const { return &m_attrs[static_cast<size_t>(regionRow) * kWidth]; }
+    // Offset of a region row's cells in the storage: page rows through their slot, history
+    // rows where they are.
+    size_t CellOffset(int regionRow) const
+    {
+        const int slot = regionRow < kPageRows ? m_pageSlot[regionRow] : regionRow;
+        return static_cast<size_t>(slot) * kWidth;
+    }
+    uint16_t* Chars(int regionRow) { return &m_chars[CellOffset(regionRow)]; }
+    uint16_t* Attrs(int regionRow) { return &m_attrs[CellOffset(regionRow)]; }
+    const uint16_t* Chars(int regionRow) const { return &m_chars[CellOffset(regionRow)]; }
+    const uint16_t* Attrs(int regionRow) const { return &m_attrs[CellOffset(regionRow)]; }
     // Characters / attributes of screen row r, the status line included.
     uint16_t* RowChars(int r) { return r == m_lines ? m_statusChars : Chars(RegionRow(r)); }
     uint16_t* RowAttrs(int r) { return r == m_lines ? m_statusAttrs : Attrs(RegionRow(r)); }
@@ -163,6 +174,7 @@ private:
             m_lineWords[RegionRow(r)] |= LINE_CHANGED;
     }
     void MoveWholeRows(int dstRow, int srcRow, int n);
+    void ResetPageSlots();
     void MoveRowSegments(int dstRow, int srcRow, int n, int left, int right);
     // Blanks columns left..right of n rows from r, keeping their line attribute.
     void BlankColumns(int r, int n, int left, int right);
@@ -174,6 +186,7 @@ private:
     std::vector<uint16_t> m_chars;
     std::vector<uint16_t> m_attrs;
     std::vector<uint16_t> m_lineWords;
+    std::array<uint8_t, kPageRows> m_pageSlot;   // storage row of each page row
     uint16_t m_statusChars[kWidth];
     uint16_t m_statusAttrs[kWidth];
     int m_capacity = 0;

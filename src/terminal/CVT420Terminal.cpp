@@ -305,7 +305,9 @@ void CVT420Terminal::Receive(const uint8_t* bytes, size_t length)
         for (IReceiveTap* tap : m_taps)
             tap->Received(bytes, length);
     }
-    const bool direct = !m_capture && GetSetting(Setting::Interpret) != 0;
+    m_captureForm = m_capture ? m_capture->CaptureForm() : ICaptureSink::Form::Off;
+    // Capturing needs every character one at a time; otherwise text runs go straight in.
+    const bool direct = m_captureForm == ICaptureSink::Form::Off && GetSetting(Setting::Interpret) != 0;
     m_charsets.RefreshIdentity();
     m_parser.SetUtf8(Utf8());
     size_t i = 0;
@@ -344,7 +346,7 @@ void CVT420Terminal::NotifyViews()
 
 void CVT420Terminal::PutByte(uint8_t b)
 {
-    if (m_capture && m_capture->DebugForm())
+    if (m_captureForm == ICaptureSink::Form::Debug)
         m_capture->CaptureByte(b);
     if (GetSetting(Setting::Interpret) == 0) {
         PutUninterpreted(b);
@@ -593,7 +595,7 @@ void CVT420Terminal::WriteCharacter(uint16_t c)
         Index();
         CarriageReturn();
     }
-    if (m_capture && !m_capture->DebugForm() && !m_onStatusLine)
+    if (m_captureForm == ICaptureSink::Form::Text && !m_onStatusLine)
         m_capture->CaptureCharacter(c);
     if (m_insertMode)   // the side margins do not count here
         ShiftRect({m_row, m_column, m_row, m_columns - 1}, 0, 1);
@@ -637,7 +639,7 @@ void CVT420Terminal::WriteUnicode(uint16_t c, int width)
     }
     if (width == 2)
         width = PlaceWideCharacter();
-    if (m_capture && !m_capture->DebugForm() && !m_onStatusLine)
+    if (m_captureForm == ICaptureSink::Form::Text && !m_onStatusLine)
         m_capture->CaptureCharacter(c);
     if (m_insertMode)
         ShiftRect({m_row, m_column, m_row, m_columns - 1}, 0, width);
@@ -787,7 +789,7 @@ void CVT420Terminal::LineFeed()
     Index();
     if (GetSetting(Setting::NewLine) == 1)
         CarriageReturn();
-    if (m_capture)
+    if (m_captureForm != ICaptureSink::Form::Off)
         m_capture->CaptureNewLine();
 }
 

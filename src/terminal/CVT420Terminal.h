@@ -259,6 +259,7 @@ private:
     std::mutex m_tapMutex;   // guards m_taps
     std::vector<IReceiveTap*> m_taps;
     ICaptureSink* m_capture = nullptr;
+    ICaptureSink::Form m_captureForm = ICaptureSink::Form::Off;  // the sink's form for this block
     CScreenBuffer m_screen;
     CCharsetState m_charsets;
     CCharsetState m_savedCharsets;

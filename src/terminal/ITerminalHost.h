@@ -39,8 +39,11 @@ public:
 // Where received text goes while the session captures.
 class ICaptureSink {
 public:
+    enum class Form { Off, Text, Debug };
     virtual ~ICaptureSink() = default;
-    virtual bool DebugForm() const = 0;           // received bytes instead of placed characters
+    // Off while nothing is captured; Debug for received bytes instead of placed characters.
+    // The terminal asks once per received block, so a capture starts or stops between blocks.
+    virtual Form CaptureForm() const = 0;
     virtual void CaptureByte(uint8_t b) = 0;      // debug form: every received byte
     virtual void CaptureCharacter(uint16_t c) = 0; // text form: every character placed on the page
     virtual void CaptureNewLine() = 0;            // both forms: every executed LF, VT, FF

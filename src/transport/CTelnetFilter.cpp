@@ -7,6 +7,15 @@ namespace {
 constexpr uint8_t kNul = 0;
 constexpr uint8_t kCr = 13;
 
+// How many bytes at the front of `bytes` are data that need no state: neither IAC nor CR.
+size_t PlainDataRun(const uint8_t* bytes, size_t n)
+{
+    size_t i = 0;
+    while (i < n && bytes[i] != TELNET_IAC && bytes[i] != kCr)
+        ++i;
+    return i;
+}
+
 } // namespace
 
 const std::array<CTelnetFilter::Step, CTelnetFilter::kStateCount> CTelnetFilter::kSteps =
@@ -23,8 +32,18 @@ const std::array<CTelnetFilter::Step, CTelnetFilter::kStateCount> CTelnetFilter:
 size_t CTelnetFilter::Filter(uint8_t* bytes, size_t n, ITelnetCommands& commands)
 {
     Pass pass{bytes, 0, commands};
-    for (size_t i = 0; i < n; ++i)
-        (this->*kSteps[static_cast<size_t>(m_state)])(bytes[i], pass);
+    size_t i = 0;
+    while (i < n) {
+        // Plain data, nearly all of a stream, is kept as a whole run up to the next IAC or CR.
+        if (m_state == State::Data) {
+            const size_t run = PlainDataRun(bytes + i, n - i);
+            pass.EmitRun(bytes + i, run);
+            i += run;
+            if (i == n)
+                break;
+        }
+        (this->*kSteps[static_cast<size_t>(m_state)])(bytes[i++], pass);
+    }
     return pass.kept;
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Telnet codes.
 enum : uint8_t {
@@ -57,6 +58,13 @@ private:
         size_t kept;
         ITelnetCommands& commands;
         void Emit(uint8_t b) { out[kept++] = b; }
+        // `run` lies in the same buffer at or after the write position.
+        void EmitRun(const uint8_t* run, size_t n)
+        {
+            if (run != out + kept)
+                std::memmove(out + kept, run, n);
+            kept += n;
+        }
     };
     using Step = void (CTelnetFilter::*)(uint8_t b, Pass& pass);
     static constexpr size_t kStateCount = static_cast<size_t>(State::Count);

@@ -35,6 +35,7 @@ TEST(Capture, TextFormAppendsPlacedCharactersInTheAnsiCodePage)
 {
     CaptureFixture f;
     const std::string path = f.folder / "text.txt";
+    f.Feed("before start<CR><LF>");
     ASSERT_EQ(f.capture.Start(path, f.prompt), StartResult::Started);
     EXPECT_TRUE(f.capture.Capturing());
     // Controls and sequences leave nothing; each executed LF, VT and FF ends a line; line

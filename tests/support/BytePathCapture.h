@@ -7,7 +7,7 @@
 
 class BytePathCapture : public ICaptureSink {
 public:
-    bool DebugForm() const override { return false; }
+    Form CaptureForm() const override { return Form::Text; }
     void CaptureByte(uint8_t) override {}
     void CaptureCharacter(uint16_t) override {}
     void CaptureNewLine() override {}

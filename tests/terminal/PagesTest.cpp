@@ -330,7 +330,7 @@ TEST(StatusLine, PositioningThereChangesOnlyTheColumn)
 }
 
 struct TextCapture : ICaptureSink {
-    bool DebugForm() const override { return false; }
+    Form CaptureForm() const override { return Form::Text; }
     void CaptureByte(uint8_t) override {}
     void CaptureCharacter(uint16_t c) override { text += static_cast<char>(c); }
     void CaptureNewLine() override {}
