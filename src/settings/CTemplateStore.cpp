@@ -61,7 +61,15 @@ bool CTemplateStore::Save(std::string_view name, const CSettings& settings, cons
 
 CSessionFile::LoadResult CTemplateStore::LoadNewSession(CSettings& settings, CKeyMap& keyMap) const
 {
-    return Load(kDefaultName, settings, keyMap);
+    return LoadDefault(settings, keyMap);
+}
+
+CSessionFile::LoadResult CTemplateStore::LoadDefault(CSettings& settings, CKeyMap& keyMap) const
+{
+    const CSessionFile::LoadResult result = Load(kDefaultName, settings, keyMap);
+    if (result != CSessionFile::LoadResult::Loaded)
+        settings.SetInt(Setting::AutoWrap, 1);
+    return result;
 }
 
 bool CTemplateStore::LoadWithMessages(std::string_view name, CSettings& settings, CKeyMap& keyMap,
@@ -93,7 +101,7 @@ CTemplateStore::EditResult CTemplateStore::EditDefault(const EditSession& edit, 
 {
     CSettings settings;
     CKeyMap keyMap;
-    Load(kDefaultName, settings, keyMap);
+    LoadDefault(settings, keyMap);
     if (!edit(settings, keyMap))
         return EditResult::Cancelled;
     if (Save(kDefaultName, settings, keyMap))

@@ -37,7 +37,8 @@ public:
 
     // Fills a new session's settings and key map (freshly built, so holding the built-in
     // defaults) from the template "default"; when it is missing or does not read, they keep
-    // the defaults.
+    // the defaults except that lines wrap ("AutoWrap" 1): every host's description of a
+    // VT100-family terminal says it wraps, and host programs write long lines assuming so.
     CSessionFile::LoadResult LoadNewSession(CSettings& settings, CKeyMap& keyMap) const;
 
     // The template commands, with their messages: load into the settings dialog's working
@@ -48,13 +49,15 @@ public:
                           IUserPrompt& prompt) const;
 
     // Editing the default template: it is loaded into a scratch session (a missing or
-    // unreadable file leaves the built-in defaults), `edit` changes it and returns false when
+    // unreadable file leaves the defaults a new session gets), `edit` changes it and returns false when
     // the user cancels, and it is written back.
     enum class EditResult { Saved, Cancelled, SaveFailed };
     using EditSession = std::function<bool(CSettings&, CKeyMap&)>;
     EditResult EditDefault(const EditSession& edit, IUserPrompt& prompt) const;
 
 private:
+    // The template "default", or what a new session gets without one.
+    CSessionFile::LoadResult LoadDefault(CSettings& settings, CKeyMap& keyMap) const;
     // The file of template `name`, or empty when the name is not usable as a file name.
     std::string PathOf(std::string_view name) const;
 

@@ -81,19 +81,23 @@ TEST(TemplateStore, NewSessionsStartFromTheDefaultTemplate)
     Templates t;
     CSettings fresh;
     CKeyMap freshKeys;
+    // Without a template of the user's, lines wrap; the user's template decides otherwise.
     EXPECT_EQ(t.store.LoadNewSession(fresh, freshKeys), LoadResult::Unreadable);
     EXPECT_EQ(fresh.GetInt(Setting::Columns), 80);
+    EXPECT_EQ(fresh.GetInt(Setting::AutoWrap), 1);
 
     t.SaveWithColumns("default", 132);
     CSettings settings;
     CKeyMap keys;
     EXPECT_EQ(t.store.LoadNewSession(settings, keys), LoadResult::Loaded);
     EXPECT_EQ(settings.GetInt(Setting::Columns), 132);
+    EXPECT_EQ(settings.GetInt(Setting::AutoWrap), 0);
 
     t.WriteFile("default.ZRN", "\x03xyz");
     CSettings afterBadDefault;
     EXPECT_EQ(t.store.LoadNewSession(afterBadDefault, keys), LoadResult::WrongKind);
     EXPECT_EQ(afterBadDefault.GetInt(Setting::Columns), 80);
+    EXPECT_EQ(afterBadDefault.GetInt(Setting::AutoWrap), 1);
 }
 
 TEST(TemplateStore, TemplateCommandsReportFailures)
@@ -135,16 +139,19 @@ TEST(TemplateStore, TemplateCommandsReportFailures)
 TEST(TemplateStore, EditingTheDefaultTemplate)
 {
     Templates t;
-    // Missing: the edit starts from the built-in defaults and creates the template.
+    // Missing: the edit starts from what a new session gets and creates the template.
     int seenColumns = 0;
+    int seenAutoWrap = 0;
     auto widen = [&](CSettings& settings, CKeyMap& keys) {
         seenColumns = settings.GetInt(Setting::Columns);
+        seenAutoWrap = settings.GetInt(Setting::AutoWrap);
         settings.SetInt(Setting::Columns, seenColumns + 1);
         keys.Set(65, KEYMOD_CTRL, KEYACT_SEND, "a");
         return true;
     };
     EXPECT_EQ(t.store.EditDefault(widen, t.prompt), CTemplateStore::EditResult::Saved);
     EXPECT_EQ(seenColumns, 80);
+    EXPECT_EQ(seenAutoWrap, 1);
     EXPECT_EQ(t.store.EditDefault(widen, t.prompt), CTemplateStore::EditResult::Saved);
     EXPECT_EQ(seenColumns, 81);
 

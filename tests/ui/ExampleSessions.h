@@ -17,12 +17,14 @@ struct ExampleSession {
     std::function<void(CSettings&)> configure;
 };
 
-// Both show the main window's tool bar and status bar when opened.
+// Both show the main window's tool bar and status bar when opened, and wrap long lines as a
+// new session does.
 inline std::vector<ExampleSession> ExampleSessions()
 {
     const auto bars = [](CSettings& s) {
         s.SetInt(Setting::ToolBar, 1);
         s.SetInt(Setting::StatusBar, 1);
+        s.SetInt(Setting::AutoWrap, 1);
     };
     return {
         {"local.ZRN",
