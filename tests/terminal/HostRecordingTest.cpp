@@ -42,7 +42,8 @@ const char* const kVttestMenus[] = {"1", "2", "3", "4", "6", "8", "9", "10", "11
 // The renditions the .screen files name. A reverse cell holds its colours exchanged; any
 // colour but the default is "colour".
 constexpr std::pair<uint16_t, const char*> kRenditions[] = {
-    {ATTR_BOLD, "bold"}, {ATTR_UNDERLINE, "underline"}, {ATTR_BLINK, "blink"}, {ATTR_REVERSE, "reverse"}};
+    {ATTR_BOLD, "bold"},           {ATTR_UNDERLINE, "underline"}, {ATTR_BLINK, "blink"},
+    {ATTR_REVERSE, "reverse"},     {ATTR_PROTECTED, "protected"}, {ATTR_SOFTFONT, "soft"}};
 
 std::string RenditionNames(uint16_t attr)
 {

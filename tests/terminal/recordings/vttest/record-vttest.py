@@ -34,6 +34,9 @@ SETTINGS = ['TermID=0', 'AutoWrap=1', 'NewLine=0']
 
 RET = '\r'
 
+# vttest loads soft-font.dcs (four glyphs: a block, a bar, a line, a frame) for its soft
+# character set tests.
+#
 # vttest waits for the answer to a request for a report until something arrives; where the
 # terminal does not answer (the status-string request at its start, DECRQSS), a Return typed
 # into the script ends the wait, as a user at such a terminal would.
@@ -65,8 +68,13 @@ MENUS = {
     '8': ['8\r', Until(MAIN)],
     '9': ['9\r'] + [key for choice in range(1, 10) for key in test(choice, '(0 - 9)')] + ['0\r'],
     '10': ['10\r'] + [key for choice in (3, 2, 1) for key in test(choice, '(0 - 3)')] + ['0\r'],
-    # VT420 features: the rectangular-area tests, then the lines-per-screen test.
-    '11': ['11\r', '3\r', '6\r'] + [key for choice in range(7, 13) for key in test(choice, '(0 - 12)')] +
+    # VT220 soft characters (load, then show four of them, typed into vttest's viewer) and screen
+    # display (send/receive, cursor, erase character, protected areas), the VT320 status line,
+    # the VT420 rectangular-area tests and the lines-per-screen test.
+    '11': ['11\r', '1\r', '5\r', '1\r', Until('(0 - 3)'), '2\r', '!', '"', '#', '$', '$', '0\r', '2\r'] + [key for choice in range(1, 5) for key in test(choice, '(0 - 4)')] +
+          ['0\r', '0\r', '2\r', '6\r', '2\r'] + [key for choice in range(1, 4) for key in test(choice, '(0 - 3)')] +
+          ['0\r', '0\r', '0\r', '3\r', '6\r'] +
+          [key for choice in range(7, 13) for key in test(choice, '(0 - 12)')] +
           ['0\r', '8\r'] + test(2, '(0 - 2)') + ['0\r', '0\r', '0\r'],
 }
 
@@ -118,10 +126,12 @@ class Session:
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             os.environ.update(TERM='vt420', LINES='24', COLUMNS='80')
-            os.execvp('vttest', ['vttest'])
+            os.execvp('vttest', ['vttest', '-f', str(HERE / 'soft-font.dcs')])
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack('HHHH', 24, 80, 0, 0))
         self.data = bytearray()
         self.answered = 0
+        self.returns = {}
+        self.dump = self.settle()
 
     def drain(self, quiet=0.3, limit=10.0):
         end, last = time.time() + limit, time.time()
@@ -152,9 +162,22 @@ class Session:
 
     def press(self, keys):
         """Types `keys`; the output's length, the keys and the screen once vttest is quiet."""
-        os.write(self.fd, keys.encode('latin-1'))
-        dump = self.settle()
-        return len(self.data), keys, screen_lines(dump)
+        for key in keys:
+            os.write(self.fd, self.keyboard.get(key, key.encode('latin-1')))
+        self.dump = self.settle()
+        return len(self.data), keys, screen_lines(self.dump)
+
+    @property
+    def keyboard(self):
+        """Return sends what the program's keyboard sends in the terminal's modes (CR, or CR LF in
+        new-line mode); the other keys typed send their characters."""
+        changed = tuple(sorted(self.dump['settings'].items()))
+        if changed not in self.returns:
+            settings = [arg for name, value in changed for arg in ('--set', f'{name}={value}')]
+            line = subprocess.run([self.cli, 'keys'] + settings + ['Return'], check=True, capture_output=True,
+                                  text=True).stdout.strip()
+            self.returns[changed] = decode_replies(line.rsplit(': ', 1)[1])
+        return {RET: self.returns[changed]}
 
     def end(self):
         os.kill(self.pid, 9)
@@ -163,7 +186,6 @@ class Session:
 def record(cli, menu):
     session = Session(cli)
     screens = []
-    session.settle()
     for item in [RET] + MENUS[menu] + ['0\r']:
         if isinstance(item, Until):
             for _ in range(item.limit):
