@@ -34,13 +34,6 @@ SETTINGS = ['TermID=0', 'AutoWrap=1', 'NewLine=0']
 
 RET = '\r'
 
-# vttest loads soft-font.dcs (four glyphs: a block, a bar, a line, a frame) for its soft
-# character set tests.
-#
-# vttest waits for the answer to a request for a report until something arrives; where the
-# terminal does not answer (the status-string request at its start, DECRQSS), a Return typed
-# into the script ends the wait, as a user at such a terminal would.
-
 
 class Until:
     """Return, typed again and again (a screen after each) until the screen shows `text`."""
@@ -71,7 +64,8 @@ MENUS = {
     # VT220 soft characters (load, then show four of them, typed into vttest's viewer) and screen
     # display (send/receive, cursor, erase character, protected areas), the VT320 status line,
     # the VT420 rectangular-area tests and the lines-per-screen test.
-    '11': ['11\r', '1\r', '5\r', '1\r', Until('(0 - 3)'), '2\r', '!', '"', '#', '$', '$', '0\r', '2\r'] + [key for choice in range(1, 5) for key in test(choice, '(0 - 4)')] +
+    '11': ['11\r', '1\r', '5\r', '1\r', Until('(0 - 3)'), '2\r', '!', '"', '#', '$', '$', '0\r', '2\r'] +
+          [key for choice in range(1, 5) for key in test(choice, '(0 - 4)')] +
           ['0\r', '0\r', '2\r', '6\r', '2\r'] + [key for choice in range(1, 4) for key in test(choice, '(0 - 3)')] +
           ['0\r', '0\r', '0\r', '3\r', '6\r'] +
           [key for choice in range(7, 13) for key in test(choice, '(0 - 12)')] +
@@ -125,6 +119,8 @@ class Session:
         self.cli = cli
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
+            # soft-font.dcs holds four glyphs (a block, a bar, a line, a frame) for vttest's
+            # soft character set tests.
             os.environ.update(TERM='vt420', LINES='24', COLUMNS='80')
             os.execvp('vttest', ['vttest', '-f', str(HERE / 'soft-font.dcs')])
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack('HHHH', 24, 80, 0, 0))
@@ -163,27 +159,30 @@ class Session:
     def press(self, keys):
         """Types `keys`; the output's length, the keys and the screen once vttest is quiet."""
         for key in keys:
-            os.write(self.fd, self.keyboard.get(key, key.encode('latin-1')))
+            os.write(self.fd, self.return_key() if key == RET else key.encode('latin-1'))
         self.dump = self.settle()
         return len(self.data), keys, screen_lines(self.dump)
 
-    @property
-    def keyboard(self):
-        """Return sends what the program's keyboard sends in the terminal's modes (CR, or CR LF in
-        new-line mode); the other keys typed send their characters."""
+    def return_key(self):
+        """What the program's keyboard sends for Return in the terminal's present modes (CR, or
+        CR LF in new-line mode); the other keys typed send their characters in any mode."""
         changed = tuple(sorted(self.dump['settings'].items()))
         if changed not in self.returns:
             settings = [arg for name, value in changed for arg in ('--set', f'{name}={value}')]
             line = subprocess.run([self.cli, 'keys'] + settings + ['Return'], check=True, capture_output=True,
                                   text=True).stdout.strip()
             self.returns[changed] = decode_replies(line.rsplit(': ', 1)[1])
-        return {RET: self.returns[changed]}
+        return self.returns[changed]
 
     def end(self):
         os.kill(self.pid, 9)
 
 
 def record(cli, menu):
+    """vttest waits for the answer to its start-up request for a status string (DECRQSS), which
+    the terminal does not answer: a first Return ends the wait, as a user at such a terminal
+    would give it, and later Returns do the same for the other requests left unanswered. The
+    screens after that first Return and after the final "0" (vttest's exit) are not kept."""
     session = Session(cli)
     screens = []
     for item in [RET] + MENUS[menu] + ['0\r']:
