@@ -850,19 +850,18 @@ void CVT420Terminal::DoTabClear(const CParams& params)
         m_settings.ClearAllTabStops();
 }
 
-// Zero-based margins; a value below 0 keeps the current margin. A pair that leaves fewer than
-// two rows (columns) between the margins is not applied, as on the VT420.
+// Zero-based margins; a value below 0 keeps the current margin, an inverted pair is not applied.
 void CVT420Terminal::SetMargins(int top, int bottom, int left, int right)
 {
     const int t = top < 0 ? m_top : top;
     const int b = bottom < 0 ? m_bottom : std::min(bottom, m_lines - 1);
-    if (b > t) {
+    if (b >= t) {
         m_top = t;
         m_bottom = b;
     }
     const int l = left < 0 ? m_left : left;
     const int r = right < 0 ? m_right : std::min(right, m_columns - 1);
-    if (r > l) {
+    if (r >= l) {
         m_left = l;
         m_right = r;
     }

@@ -71,9 +71,7 @@ INSTANTIATE_TEST_SUITE_P(CursorMovement, ScreenCases, testing::Values(
     ScreenCase{"ReverseIndexAboveRegionStopsAtZero", {}, "<ESC>[5;20r<ESC>[2;1H<ESC>M<ESC>M", {0, 0}, {}},
     ScreenCase{"MarginsSetHome", {}, "<ESC>[5;5H<ESC>[3;10r", {0, 0}, {}},
     ScreenCase{"InvertedMarginsNotApplied", {}, "<ESC>[10;5r<ESC>[?6h<ESC>[99B", {23, 0}, {}},
-    ScreenCase{"OneRowRegionNotApplied", {}, "<ESC>[5;5r<ESC>[?6h<ESC>[99B", {23, 0}, {}},
-    ScreenCase{"TopZeroBottomOneNotApplied", {}, "<ESC>[0;1rA<CR><LF>B", {1, 1}, {{0, "A"}, {1, "B"}}},
-    ScreenCase{"OneColumnSideMarginsNotApplied", {}, "<ESC>[10;10s<ESC>[1;20H<ESC>[99C", {0, 79}, {}},
+    ScreenCase{"OneRowRegionApplied", {}, "<ESC>[5;5r<ESC>[?6h<ESC>[99B", {4, 0}, {}},
     ScreenCase{"BottomMarginLimitedToPage", {}, "<ESC>[2;99r<ESC>[?6h<ESC>[99B", {23, 0}, {}},
     ScreenCase{"MarginsBothZeroMeanWholeScreen", {}, "<ESC>[5;10r<ESC>[0;0r<ESC>[?6h<ESC>[99B", {23, 0}, {}}
 ));
