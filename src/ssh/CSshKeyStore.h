@@ -30,6 +30,7 @@
 #include <vector>
 
 class IUserPrompt;
+struct KeyPairRequest;
 
 // What loading a user's key gave.
 enum class UserKeyLoad {
@@ -82,9 +83,15 @@ public:
     bool CreateUserKeyPair(std::string_view user, std::string_view passphrase, std::span<const uint8_t> seed,
                            IUserPrompt& prompt, SshKeyType type = kNewKeyType);
 
-    // The user's public key as key text; asks for the passphrase, and on any failure shows
-    // kNoAccessMessage and gives nullopt.
-    std::optional<std::string> ExportPublicKeyText(std::string_view user, IUserPrompt& prompt);
+    // The SSH2 key type a creation dialog asked for; kNewKeyType for a name it does not know.
+    static SshKeyType RequestedType(const KeyPairRequest& request);
+
+    // The user's public key as key text (RFC 4716), or for SSH2 in OpenSSH's one-line form
+    // with the user name as its comment (for authorized_keys); asks for the passphrase, and on
+    // any failure shows kNoAccessMessage and gives nullopt.
+    enum class PublicKeyForm { KeyText, OpenSshLine };
+    std::optional<std::string> ExportPublicKeyText(std::string_view user, IUserPrompt& prompt,
+                                                   PublicKeyForm form = PublicKeyForm::KeyText);
 
     // --- The tables, for backup, restore and the key manager
 
