@@ -27,6 +27,13 @@ QLineEdit* PasswordField()
     return field;
 }
 
+// Owned by `parent`, never shown.
+void HiddenChild(QWidget& parent, QWidget& child)
+{
+    child.setParent(&parent);
+    child.hide();
+}
+
 QComboBox* KeyTypeField()
 {
     auto* field = new QComboBox;
@@ -51,7 +58,7 @@ CKeyCreationDialog::CKeyCreationDialog(const QString& user, IUserPrompt& prompt,
     if (chooseType)
         form->addRow(QStringLiteral("Key type:"), m_type);
     else
-        m_type->setParent(this);   // owned, never shown: the request keeps the default type
+        HiddenChild(*this, *m_type);   // the request keeps the default type
     layout->addLayout(form);
     layout->addWidget(Paragraph("You should keep the private key securely, and you should specify a password to "
                                 "protect it from being used by others."));

@@ -182,7 +182,8 @@ TEST_F(RunSshCommand, ShellFollowsTheTerminalSize)
                              "term.Send('stty size<CR>');\n"
                              "term.Wait('36 80');\n";
     std::ostringstream command;
-    command << "HOME=" << home.Path() << " BRINDLARK_HOME=" << home.Path() << " PW=" << SshPeer::kPassword << " " << kCli
+    command << "HOME=" << home.Path() << " BRINDLARK_HOME=" << home.Path() << " PW=" << SshPeer::kPassword << " "
+            << kCli
             << " run --timeout 60 --set HostType=5 --set HostName=127.0.0.1 --set Port=" << peer.Port()
             << " --set SshUser=" << SshPeer::kUser << " --password-env PW --accept-new-host-key --script " << script;
     const ProcessResult r = RunProcess(command.str(), {}, kLimit);
@@ -335,10 +336,9 @@ TEST_F(RunSshCommand, LockedKeyFileIsSkipped)
     const ProcessResult r = RunSsh(peer, home, "store-phrase", "--accept-new-host-key", "--passphrase-env PW");
     ASSERT_EQ(r.status, 0) << r.err << peer.Log();
     EXPECT_TRUE(Contains(r.out, "\"R=42\"")) << r.out;
-    EXPECT_TRUE(Contains(r.err, "The key file is skipped: " + (home / ".ssh/id_ed25519") + ": the passphrase is wrong"))
-        << r.err;
-    EXPECT_TRUE(Contains(r.err, "The key file is skipped: " + (home / ".ssh/id_rsa") + ": not a valid private key file"))
-        << r.err;
+    const std::string skipped = "The key file is skipped: " + home.Path() + "/.ssh/";
+    EXPECT_TRUE(Contains(r.err, skipped + "id_ed25519: the passphrase is wrong")) << r.err;
+    EXPECT_TRUE(Contains(r.err, skipped + "id_rsa: not a valid private key file")) << r.err;
 }
 
 // The host key in a hashed known_hosts entry ("ssh-keygen -H") counts as known: no
@@ -376,9 +376,10 @@ TEST_P(RunSshKnownHosts, HashedEntryDecides)
     EXPECT_TRUE(Contains(c.status == 0 ? r.out : r.err, c.output)) << r.out << r.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RunSshKnownHosts,
-                         testing::Values(KnownHostsCase{"KeyKnown", true, 0, "\"R=42\""},
-                                         KnownHostsCase{"KeyChanged", false, 1, "different from the previously recorded key"}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Table, RunSshKnownHosts,
+    testing::Values(KnownHostsCase{"KeyKnown", true, 0, "\"R=42\""},
+                    KnownHostsCase{"KeyChanged", false, 1, "different from the previously recorded key"}),
+    [](const auto& info) { return info.param.name; });
 
 } // namespace
