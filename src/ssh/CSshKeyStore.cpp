@@ -162,7 +162,7 @@ UserKeyLoad CSshKeyStore::LoadUserKey(std::string_view user, const std::optional
 }
 
 AuthenticationKey CSshKeyStore::LoadForAuthentication(std::string_view user, std::string_view passphrase,
-                                                      IUserPrompt& prompt)
+                                                      IUserPrompt& prompt, bool offerCreation)
 {
     SshKeyPair keys;
     UserKeyLoad result = LoadUserKey(user, std::string(passphrase), prompt, keys);
@@ -176,7 +176,9 @@ AuthenticationKey CSshKeyStore::LoadForAuthentication(std::string_view user, std
     case UserKeyLoad::Loaded:
         return {std::move(keys)};
     case UserKeyLoad::NotStored:
-        return CreateAndLoad(user, prompt);
+        if (offerCreation)
+            return CreateAndLoad(user, prompt);
+        return {std::nullopt, KeyLoadFailure::CannotLoadKeys};
     case UserKeyLoad::StoreUnreadable:
         return {std::nullopt, KeyLoadFailure::CannotLoadKeys};
     case UserKeyLoad::Cancelled:

@@ -66,9 +66,10 @@ public:
 
     // The user's key pair, decrypted with `passphrase`. A wrong passphrase asks again ("Retry
     // Password") up to kMaxRetries times; a user without a key is offered the creation
-    // dialog (IUserPrompt::CreateKeyPair), and the key made there (for the user name given
-    // in it) is loaded.
-    AuthenticationKey LoadForAuthentication(std::string_view user, std::string_view passphrase, IUserPrompt& prompt);
+    // dialog (IUserPrompt::CreateKeyPair) when `offerCreation`, and the key made there (for
+    // the user name given in it) is loaded.
+    AuthenticationKey LoadForAuthentication(std::string_view user, std::string_view passphrase, IUserPrompt& prompt,
+                                            bool offerCreation = true);
 
     // --- Key pairs
 

@@ -341,6 +341,25 @@ TEST_F(RunSshCommand, LockedKeyFileIsSkipped)
     EXPECT_TRUE(Contains(r.err, skipped + "id_rsa: not a valid private key file")) << r.err;
 }
 
+// A user without a stored key whose key file gives a key is not offered to create a pair (here
+// --create-key would take the offer): the file's key logs in.
+TEST_F(RunSshCommand, KeyFileSparesTheCreationOffer)
+{
+    SshPeer peer(kModernCipher, ModernServerConfig("ssh-ed25519"), kModern);
+    ASSERT_EQ(peer.Error(), "");
+    std::filesystem::create_directory(home / ".ssh");
+    const std::string keyFile = home / ".ssh/id_ed25519";
+    ASSERT_EQ(RunProcess("ssh-keygen -q -t ed25519 -N key-phrase -f " + keyFile).status, 0);
+    peer.AuthorizeKeys(ReadWholeFile(keyFile + ".pub"));
+
+    const ProcessResult r =
+        RunSsh(peer, home, "key-phrase", "--accept-new-host-key", "--passphrase-env PW --create-key");
+    ASSERT_EQ(r.status, 0) << r.err << peer.Log();
+    EXPECT_TRUE(Contains(r.out, "\"R=42\"")) << r.out;
+    EXPECT_FALSE(Contains(r.err, "Your keys have been created.")) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(home / (std::string(SshPeer::kUser) + ".pub")));
+}
+
 // The host key in a hashed known_hosts entry ("ssh-keygen -H") counts as known: no
 // --accept-new-host-key is needed; an entry of the host with another key of the type is a
 // changed key, refused with its message.
