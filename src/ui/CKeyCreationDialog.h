@@ -1,7 +1,8 @@
 #pragma once
 // "Public Key/Private Key Creation": the user name and a password typed twice for a new key
-// pair, and for an SSH2 pair its type (ed25519, the default; RSA 3072; DSA 1024). OK checks that every field is filled and that the password was typed the same way
-// twice; otherwise it says what is wrong and the dialog stays open. Every edit of a field
+// pair, and for an SSH2 pair its type (ed25519, the default; RSA 3072; DSA 1024). OK checks
+// that every field is filled and that the password was typed the same way twice; otherwise it
+// says what is wrong and the dialog stays open. Every edit of a field
 // stirs the current time into the seed pool that goes with the request. The dialog only asks:
 // the caller creates the pair in the key store of its choice.
 //
