@@ -75,11 +75,11 @@ int Create(KeystoreRun& run)
     return Report(run, run.store.CreateUserKeyPair(run.operands[0], *run.passphrase, bytes, run.prompt, run.type));
 }
 
-int Export(KeystoreRun& run)
+template <CSshKeyStore::PublicKeyForm form> int Export(KeystoreRun& run)
 {
     if (run.passphrase)
         run.prompt.Queue({PromptAnswer::Ok, *run.passphrase, {}, {}});
-    const std::optional<std::string> text = run.store.ExportPublicKeyText(run.operands[0], run.prompt);
+    const std::optional<std::string> text = run.store.ExportPublicKeyText(run.operands[0], run.prompt, form);
     if (text)
         std::cout << *text;
     return Report(run, text.has_value());
@@ -152,7 +152,8 @@ struct Action {
 constexpr Action kActions[] = {
     {"list", 0, List},
     {"create", 1, Create},
-    {"export", 1, Export},
+    {"export", 1, Export<CSshKeyStore::PublicKeyForm::KeyText>},
+    {"export-openssh", 1, Export<CSshKeyStore::PublicKeyForm::OpenSshLine>},
     {"backup", 2, Backup},
     {"restore", 1, Restore},
     {"add-host", 1, AddHost},

@@ -40,11 +40,13 @@ struct PasswordChange {
 };
 
 // What "Public Key/Private Key Creation" returns: the user name and the passphrase of the new
-// key pair (typed twice the same) and the 64 bytes of the seed gathered from the typing.
+// key pair (typed twice the same), the 64 bytes of the seed gathered from the typing and the
+// key type of an SSH2 pair ("ed25519", "rsa" for RSA 3072, "dsa"; SSH1 pairs are always RSA).
 struct KeyPairRequest {
     std::string user;
     std::string passphrase;
     std::array<uint8_t, 64> seed{};
+    std::string keyType = "ed25519";
 };
 
 // A server's request for answers during keyboard-interactive log-in: a name (the dialog's

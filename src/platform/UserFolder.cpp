@@ -16,6 +16,8 @@ std::string Environment(const char* name)
     return value ? value : "";
 }
 
+} // namespace
+
 std::string HomeFolder()
 {
     std::string home = Environment("HOME");
@@ -24,6 +26,8 @@ std::string HomeFolder()
             home = entry->pw_dir;
     return home;
 }
+
+namespace {
 
 // A relative XDG_DATA_HOME is ignored, as the base-directory rules ask.
 std::string DataHome()

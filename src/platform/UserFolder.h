@@ -5,6 +5,9 @@
 
 #include <string>
 
+// The user's home folder: $HOME when set, else the account's home folder.
+std::string HomeFolder();
+
 // The folder's path, created (with its parents) when it does not exist yet. When it cannot be
 // created the path is still returned; reading and writing files in it then fail on their own.
 std::string UserFolder();

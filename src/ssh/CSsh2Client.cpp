@@ -4,7 +4,9 @@
 #include "ssh/SshMessages.h"
 #include "ssh/SshWire.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -116,12 +118,14 @@ void CSsh2Client::SupplyUserKeys(SshSigningKeys keys, KeyLoadFailure failure)
     Guarded([&] { m_auth.SupplyUserKeys(std::move(keys), failure); });
 }
 
-void CSsh2Client::SupplyUserKey(const AuthenticationKey& key, SshSigningKeys offeredFirst)
+void CSsh2Client::SupplyUserKey(const AuthenticationKey& key, SshSigningKeys offeredFirst,
+                                SshSigningKeys offeredAfter)
 {
     SshSigningKeys keys = std::move(offeredFirst);
     if (key.keys)
         if (std::optional<CSshUserKey> stored = CSshUserKey::FromPrivateBlob(key.keys->privateBlob.Bytes()))
             keys.push_back(std::make_unique<CSshUserKey>(std::move(*stored)));
+    std::ranges::move(offeredAfter, std::back_inserter(keys));
     SupplyUserKeys(std::move(keys), key.failure);
 }
 

@@ -77,8 +77,10 @@ public:
     // The keys for UserKeyNeeded, offered in order; without keys the connection ends with the
     // failure's message ("Connection aborted." or "Can't load keys for user.").
     void SupplyUserKeys(SshSigningKeys keys, KeyLoadFailure failure);
-    // The key store's key pair, offered after `offeredFirst` (an agent's keys).
-    void SupplyUserKey(const AuthenticationKey& key, SshSigningKeys offeredFirst = {});
+    // The key store's key pair, offered after `offeredFirst` (an agent's keys) and before
+    // `offeredAfter` (the user's key files).
+    void SupplyUserKey(const AuthenticationKey& key, SshSigningKeys offeredFirst = {},
+                       SshSigningKeys offeredAfter = {});
     // The answers to InfoRequestNeeded, one per prompt.
     void SupplyInfoResponse(const std::vector<std::string>& answers);
     void SupplyPasswordChange(std::string oldPassword, std::string newPassword);

@@ -3,10 +3,12 @@
 #include "platform/CStateLock.h"
 #include "platform/CUiDispatcher.h"
 #include "platform/CUiThreadPrompt.h"
+#include "platform/UserFolder.h"
 #include "settings/CSettings.h"
 #include "ssh/CSshAgentClient.h"
 #include "ssh/CSshAgentKey.h"
 #include "ssh/CSshKeyStore.h"
+#include "ssh/SshIdentityFiles.h"
 #include "ssh/SshStoredPassword.h"
 #include "transport/CTelnetOptions.h"
 #include "transport/ITransportSite.h"
@@ -133,13 +135,19 @@ void CSsh2Transport::SupplyCredentials(const CSsh2Event&)
     });
 }
 
+// The keys are offered as a client of the agent would: the agent's first, then the store's
+// key of the user, then the user's OpenSSH key files. Every passphrase prompt comes before the
+// core hears of any key; a user without a stored key is offered to create one only when
+// neither the agent nor a key file gives a key.
 void CSsh2Transport::SupplyUserKey(const CSsh2Event& event)
 {
     CUiThreadPrompt prompt(Site().Ui(), Site().Prompt());
-    const AuthenticationKey key =
-        CSshKeyStore::Instance(SshProtocol::V2).LoadForAuthentication(event.user, event.secret, prompt);
     SshSigningKeys agentKeys = AgentKeys();
-    WithCore([&](CSsh2Client& core) { core.SupplyUserKey(key, std::move(agentKeys)); });
+    SshSigningKeys fileKeys = LoadIdentityFiles(HomeFolder(), event.secret, prompt);
+    const bool offerCreation = agentKeys.empty() && fileKeys.empty();
+    const AuthenticationKey key =
+        CSshKeyStore::Instance(SshProtocol::V2).LoadForAuthentication(event.user, event.secret, prompt, offerCreation);
+    WithCore([&](CSsh2Client& core) { core.SupplyUserKey(key, std::move(agentKeys), std::move(fileKeys)); });
 }
 
 // The identities of the agent that SSH_AUTH_SOCK names, offered before the store's key as a

@@ -4,7 +4,8 @@
 // to send goes to the socket; its events become actions: the host key is checked in the
 // key store (asking the user about an unknown one), the log-in is taken from "SshUser" and
 // "SshPassword" or asked for with "SSH Authorization" (and a keyboard-interactive request is
-// shown to the user), the log-in the core wants kept is
+// shown to the user; a public-key log-in offers the agent's keys, the store's key and the
+// user's OpenSSH key files in $HOME/.ssh), the log-in the core wants kept is
 // written back to those settings, and the shell's output goes to the terminal.
 //
 // No data is dropped either way. The shell's output waits in a pending buffer until the

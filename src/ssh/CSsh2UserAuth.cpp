@@ -161,7 +161,7 @@ bool CSsh2UserAuth::MoreKeysToOffer()
 void CSsh2UserAuth::StartPublicKey()
 {
     if (m_keys) {
-        QueryKey();
+        OfferKey();
         return;
     }
     m_step = Step::AwaitingUserKeys;
@@ -174,29 +174,50 @@ void CSsh2UserAuth::SupplyUserKeys(SshSigningKeys keys, KeyLoadFailure failure)
         return;
     if (keys.empty())
         Fail(static_cast<SshErrorCode>(failure));
-    m_keys = std::move(keys);
+    m_keys = WithoutRepeats(std::move(keys));
     m_keyIndex = 0;
+    OfferKey();
+}
+
+// A key that came from two sources (the agent holds a key file's key) is offered once: the
+// server counts every offer against its limit of attempts.
+SshSigningKeys CSsh2UserAuth::WithoutRepeats(SshSigningKeys keys)
+{
+    SshSigningKeys kept;
+    for (std::unique_ptr<ISshSigningKey>& key : keys)
+        if (std::ranges::none_of(kept, [&](const auto& k) { return k->PublicBlob() == key->PublicBlob(); }))
+            kept.push_back(std::move(key));
+    return kept;
+}
+
+// An RSA key: the SHA-2 algorithms the server lists, best first (a server may list one that its
+// configuration then refuses), else "ssh-rsa". Any other key: its own type.
+std::vector<std::string> CSsh2UserAuth::SignatureAlgorithms(const std::string& keyType) const
+{
+    std::vector<std::string> names;
+    if (keyType == kRsaKey && m_serverSignatures)
+        for (std::string_view name : kRsaSha2Signatures)
+            if (Contains(*m_serverSignatures, name))
+                names.emplace_back(name);
+    if (names.empty())
+        names.push_back(keyType);
+    return names;
+}
+
+void CSsh2UserAuth::OfferKey()
+{
+    m_keyAlgorithms = SignatureAlgorithms((*m_keys)[m_keyIndex]->KeyType());
     QueryKey();
 }
 
-std::string CSsh2UserAuth::SignatureAlgorithm(const std::string& keyType) const
-{
-    if (keyType != kRsaKey || !m_serverSignatures)
-        return keyType;
-    for (std::string_view name : kRsaSha2Signatures)
-        if (Contains(*m_serverSignatures, name))
-            return std::string(name);
-    return keyType;
-}
-
-// The key is offered without a signature; it signs only once the server has accepted it.
+// The key is offered with the first algorithm left, without a signature; it signs only once
+// the server has accepted it.
 void CSsh2UserAuth::QueryKey()
 {
     const ISshSigningKey& key = *(*m_keys)[m_keyIndex];
-    m_keyAlgorithm = SignatureAlgorithm(key.KeyType());
     CSshWireWriter query = RequestHeader(kPublicKey);
     query.AppendBoolean(false);
-    query.AppendString(m_keyAlgorithm);
+    query.AppendString(m_keyAlgorithms.front());
     query.AppendString(key.PublicBlob());
     m_link.SendMessage(query.Bytes());
     m_step = Step::KeyQueried;
@@ -207,19 +228,20 @@ void CSsh2UserAuth::SendSignedKey(std::span<const uint8_t> payload)
 {
     ISshSigningKey& key = *(*m_keys)[m_keyIndex];
     const CByteBlock& blob = key.PublicBlob();
+    const std::string& keyAlgorithm = m_keyAlgorithms.front();
     CSshWireReader reader(payload.subspan(1));
     const std::optional<CByteBlock> algorithm = reader.ReadString();
     const std::optional<CByteBlock> accepted = reader.ReadString();
-    if (!algorithm || Text(*algorithm) != m_keyAlgorithm || !accepted || *accepted != blob)
+    if (!algorithm || Text(*algorithm) != keyAlgorithm || !accepted || *accepted != blob)
         Fail(SshErrorCode::UnexpectedResponse);
     CSshWireWriter request = RequestHeader(kPublicKey);
     request.AppendBoolean(true);
-    request.AppendString(m_keyAlgorithm);
+    request.AppendString(keyAlgorithm);
     request.AppendString(blob);
     CSshWireWriter signedData;
     signedData.AppendString(m_sessionId);
     signedData.AppendRaw(request.Bytes());
-    const std::optional<CByteBlock> signature = key.Sign(signedData.Bytes(), m_keyAlgorithm);
+    const std::optional<CByteBlock> signature = key.Sign(signedData.Bytes(), keyAlgorithm);
     if (!signature)
         Fail(SshErrorCode::CannotLoadKeys);
     request.AppendString(*signature);
@@ -380,10 +402,16 @@ void CSsh2UserAuth::OnFailure(std::span<const uint8_t> payload)
         ChooseMethod();
         return;
     }
-    if (refused == Step::KeyQueried || refused == Step::KeySigned)
-        ++m_keyIndex;
-    if ((refused == Step::KeyQueried || refused == Step::KeySigned) && Offers(kPublicKey) && MoreKeysToOffer()) {
+    const bool keyRefused = refused == Step::KeyQueried || refused == Step::KeySigned;
+    if (refused == Step::KeyQueried && m_keyAlgorithms.size() > 1 && Offers(kPublicKey)) {
+        m_keyAlgorithms.erase(m_keyAlgorithms.begin());
         QueryKey();
+        return;
+    }
+    if (keyRefused)
+        ++m_keyIndex;
+    if (keyRefused && Offers(kPublicKey) && MoreKeysToOffer()) {
+        OfferKey();
         return;
     }
     m_failed = true;

@@ -8,9 +8,11 @@
 // choice (SupplyLogin), a password or public-key log-in. The method is then chosen from the
 // server's list, the user's choice first:
 // - "publickey" when the user chose it: the owner loads the keys (UserKeyNeeded, answered by
-//   SupplyUserKeys), and each key is offered without a signature; only a key the server
-//   accepts (PK_OK) signs a request. An "ssh-rsa" key signs with "rsa-sha2-512" or
-//   "rsa-sha2-256" when the server's signature algorithms name it, else with "ssh-rsa".
+//   SupplyUserKeys; a key given twice is offered once), and each key is offered without a
+//   signature; only a key the server accepts (PK_OK) signs a request. An "ssh-rsa" key
+//   signs with "rsa-sha2-512" or "rsa-sha2-256" when the server's signature algorithms name
+//   it, else with "ssh-rsa"; a refused offer with "rsa-sha2-512" is made again with
+//   "rsa-sha2-256" when the server names both.
 // - "password" when the user chose it and a password is known (asked for otherwise); the
 //   owner is told to keep the log-in (StoreLogin).
 // - "keyboard-interactive" when the server offers it and not "password". Each INFO_REQUEST is
@@ -92,9 +94,11 @@ private:
     void SendNone();
     void ChooseMethod();
     void StartPublicKey();
+    static SshSigningKeys WithoutRepeats(SshSigningKeys keys);
+    std::vector<std::string> SignatureAlgorithms(const std::string& keyType) const;
+    void OfferKey();
     void QueryKey();
     void SendSignedKey(std::span<const uint8_t> payload);
-    std::string SignatureAlgorithm(const std::string& keyType) const;
     void StartKeyboardInteractive();
     void OnInfoRequest(std::span<const uint8_t> payload);
     void SendInfoResponse(const std::vector<std::string>& answers);
@@ -118,7 +122,7 @@ private:
     std::optional<std::vector<std::string>> m_serverSignatures;
     std::optional<SshSigningKeys> m_keys;   // loaded for the current log-in
     size_t m_keyIndex = 0;                        // the key offered or next to offer
-    std::string m_keyAlgorithm;                   // the signature algorithm of the offer
+    std::vector<std::string> m_keyAlgorithms;     // of the offered key, the one offered first
     int m_keyboardAttempts = 0;                   // since the last log-in was supplied
     int m_infoRequests = 0;                       // in the current attempt
     std::string m_promptPassword;                 // may answer one hidden prompt, once

@@ -7,7 +7,6 @@
 #include "ssh/SshWire.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -28,8 +27,8 @@ std::string_view AsText(std::span<const uint8_t> bytes)
 // The user's OpenSSH known_hosts file; none without a home folder.
 std::string KnownHostsPath()
 {
-    const char* home = std::getenv("HOME");
-    return home && *home ? std::string(home) + "/.ssh/known_hosts" : std::string();
+    const std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + "/.ssh/known_hosts";
 }
 
 std::string TablePath(const std::string& userFolder, SshProtocol protocol, std::string_view table)
@@ -163,7 +162,7 @@ UserKeyLoad CSshKeyStore::LoadUserKey(std::string_view user, const std::optional
 }
 
 AuthenticationKey CSshKeyStore::LoadForAuthentication(std::string_view user, std::string_view passphrase,
-                                                      IUserPrompt& prompt)
+                                                      IUserPrompt& prompt, bool offerCreation)
 {
     SshKeyPair keys;
     UserKeyLoad result = LoadUserKey(user, std::string(passphrase), prompt, keys);
@@ -177,7 +176,9 @@ AuthenticationKey CSshKeyStore::LoadForAuthentication(std::string_view user, std
     case UserKeyLoad::Loaded:
         return {std::move(keys)};
     case UserKeyLoad::NotStored:
-        return CreateAndLoad(user, prompt);
+        if (offerCreation)
+            return CreateAndLoad(user, prompt);
+        return {std::nullopt, KeyLoadFailure::CannotLoadKeys};
     case UserKeyLoad::StoreUnreadable:
         return {std::nullopt, KeyLoadFailure::CannotLoadKeys};
     case UserKeyLoad::Cancelled:
@@ -187,18 +188,23 @@ AuthenticationKey CSshKeyStore::LoadForAuthentication(std::string_view user, std
     return {std::nullopt, KeyLoadFailure::ConnectionAborted};
 }
 
-// The dialog is the same for both protocols: this store creates a pair of its own protocol.
-// The pair made here signs the log-in under way, which signs SSH2 with ssh-dss: DSA.
+// The dialog is the same for both protocols: this store creates a pair of its own protocol,
+// an SSH2 pair of the type chosen in it.
 AuthenticationKey CSshKeyStore::CreateAndLoad(std::string_view user, IUserPrompt& prompt)
 {
     const std::optional<KeyPairRequest> request = prompt.CreateKeyPair(user);
     if (!request)
         return {std::nullopt, KeyLoadFailure::ConnectionAborted};
-    CreateUserKeyPair(request->user, request->passphrase, request->seed, prompt, SshKeyType::Dsa);
+    CreateUserKeyPair(request->user, request->passphrase, request->seed, prompt, RequestedType(*request));
     SshKeyPair keys;
     if (LoadUserKey(request->user, request->passphrase, prompt, keys) != UserKeyLoad::Loaded)
         return {std::nullopt, KeyLoadFailure::CannotLoadKeys};
     return {std::move(keys)};
+}
+
+SshKeyType CSshKeyStore::RequestedType(const KeyPairRequest& request)
+{
+    return CSshUserKey::TypeFromOption(request.keyType).value_or(kNewKeyType);
 }
 
 bool CSshKeyStore::CreateUserKeyPair(std::string_view user, std::string_view passphrase,
@@ -231,13 +237,16 @@ bool CSshKeyStore::WritePublicKeyFile(std::string_view user, const SshKeyPair& k
     return true;
 }
 
-std::optional<std::string> CSshKeyStore::ExportPublicKeyText(std::string_view user, IUserPrompt& prompt)
+std::optional<std::string> CSshKeyStore::ExportPublicKeyText(std::string_view user, IUserPrompt& prompt,
+                                                             PublicKeyForm form)
 {
     SshKeyPair keys;
     if (LoadUserKey(user, std::nullopt, prompt, keys) != UserKeyLoad::Loaded) {
         Show(prompt, kNoAccessMessage);
         return std::nullopt;
     }
+    if (form == PublicKeyForm::OpenSshLine && m_protocol == SshProtocol::V2)
+        return FormatOpenSshPublicKey(keys.publicBlob.Bytes(), user);
     return FormatKeyText(m_protocol, SshKeyKind::Public, keys.publicBlob.Bytes(), user);
 }
 

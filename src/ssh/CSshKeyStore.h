@@ -30,6 +30,7 @@
 #include <vector>
 
 class IUserPrompt;
+struct KeyPairRequest;
 
 // What loading a user's key gave.
 enum class UserKeyLoad {
@@ -65,9 +66,10 @@ public:
 
     // The user's key pair, decrypted with `passphrase`. A wrong passphrase asks again ("Retry
     // Password") up to kMaxRetries times; a user without a key is offered the creation
-    // dialog (IUserPrompt::CreateKeyPair), and the key made there (for the user name given
-    // in it) is loaded.
-    AuthenticationKey LoadForAuthentication(std::string_view user, std::string_view passphrase, IUserPrompt& prompt);
+    // dialog (IUserPrompt::CreateKeyPair) when `offerCreation`, and the key made there (for
+    // the user name given in it) is loaded.
+    AuthenticationKey LoadForAuthentication(std::string_view user, std::string_view passphrase, IUserPrompt& prompt,
+                                            bool offerCreation = true);
 
     // --- Key pairs
 
@@ -82,9 +84,15 @@ public:
     bool CreateUserKeyPair(std::string_view user, std::string_view passphrase, std::span<const uint8_t> seed,
                            IUserPrompt& prompt, SshKeyType type = kNewKeyType);
 
-    // The user's public key as key text; asks for the passphrase, and on any failure shows
-    // kNoAccessMessage and gives nullopt.
-    std::optional<std::string> ExportPublicKeyText(std::string_view user, IUserPrompt& prompt);
+    // The SSH2 key type a creation dialog asked for; kNewKeyType for a name it does not know.
+    static SshKeyType RequestedType(const KeyPairRequest& request);
+
+    // The user's public key as key text (RFC 4716), or for SSH2 in OpenSSH's one-line form
+    // with the user name as its comment (for authorized_keys); asks for the passphrase, and on
+    // any failure shows kNoAccessMessage and gives nullopt.
+    enum class PublicKeyForm { KeyText, OpenSshLine };
+    std::optional<std::string> ExportPublicKeyText(std::string_view user, IUserPrompt& prompt,
+                                                   PublicKeyForm form = PublicKeyForm::KeyText);
 
     // --- The tables, for backup, restore and the key manager
 

@@ -308,6 +308,23 @@ std::string EncodeBase64(std::span<const uint8_t> bytes)
     return text;
 }
 
+std::optional<std::string> FormatOpenSshPublicKey(std::span<const uint8_t> blob, std::string_view comment)
+{
+    CSshWireReader reader(blob);
+    const std::optional<CByteBlock> type = reader.ReadString();
+    const bool printable = type && !type->Empty() && std::ranges::all_of(type->Bytes(), [](uint8_t c) {
+        return std::isgraph(c) != 0;
+    });
+    if (!printable || comment.find_first_of("\r\n") != comment.npos)
+        return std::nullopt;
+    std::string line(reinterpret_cast<const char*>(type->Data()), type->Length());
+    line += ' ';
+    line += EncodeBase64(blob);
+    if (!comment.empty())
+        line.append(" ").append(comment);
+    return line + "\n";
+}
+
 CByteBlock DecodeBase64(std::string_view text)
 {
     std::vector<uint8_t> bytes;

@@ -1,12 +1,14 @@
 #pragma once
 // The text forms of keys, written for export and backup and read back from key files. Every
-// line ends with CR LF.
+// line ends with CR LF, but for OpenSSH's one-line form.
 // - SSH2 public key: "---- BEGIN SSH2 PUBLIC KEY ----", "Subject: <name>", the base64 text of
 //   the public key blob in lines of 70 characters, "---- END SSH2 PUBLIC KEY ----" (the
 //   RFC 4716 layout).
 // - SSH2 and SSH1 encrypted private keys: the same layout between "---- BEGIN SSH2 ENCRYPTED
 //   PRIVATE KEY ----" (or SSH1) and its END line, around the encrypted user key record.
 // - SSH1 public key: one line "<bits of n> <e> <n> <name>", numbers in decimal.
+// - SSH2 public key in OpenSSH's one-line form (authorized_keys, ".pub" files): "<key type>
+//   <base64 of the blob> <comment>" and LF.
 //
 // Reading takes the block of the requested kind from anywhere in the text (up to its END
 // line). Its header lines are RFC 4716 headers: "Subject:" gives the name (the rest of its
@@ -47,6 +49,10 @@ CByteBlock DecodeBase64(std::string_view text);
 // (n, e) has none.
 std::optional<std::string> FormatKeyText(SshProtocol protocol, SshKeyKind kind, std::span<const uint8_t> blob,
                                          std::string_view name);
+
+// The one-line OpenSSH form of an SSH2 public key blob; nullopt when the blob does not start
+// with a printable key type name or the comment holds a line break.
+std::optional<std::string> FormatOpenSshPublicKey(std::span<const uint8_t> blob, std::string_view comment);
 
 // The key of the requested kind in `text`; nullopt when the text holds no valid one.
 std::optional<SshNamedKey> ParseKeyText(std::string_view text, SshProtocol protocol, SshKeyKind kind);

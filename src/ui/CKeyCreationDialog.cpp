@@ -2,6 +2,7 @@
 
 #include "settings/UserMessage.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -26,11 +27,26 @@ QLineEdit* PasswordField()
     return field;
 }
 
+// Owned by `parent`, never shown.
+void HiddenChild(QWidget& parent, QWidget& child)
+{
+    child.setParent(&parent);
+    child.hide();
+}
+
+QComboBox* KeyTypeField()
+{
+    auto* field = new QComboBox;
+    for (const CKeyCreationDialog::KeyTypeChoice& choice : CKeyCreationDialog::kKeyTypes)
+        field->addItem(QString::fromUtf8(choice.label), QString::fromUtf8(choice.keyType));
+    return field;
+}
+
 } // namespace
 
-CKeyCreationDialog::CKeyCreationDialog(const QString& user, IUserPrompt& prompt, QWidget* parent)
+CKeyCreationDialog::CKeyCreationDialog(const QString& user, IUserPrompt& prompt, QWidget* parent, bool chooseType)
     : QDialog(parent), m_prompt(prompt), m_user(new QLineEdit(user)), m_password(PasswordField()),
-      m_retype(PasswordField())
+      m_retype(PasswordField()), m_type(KeyTypeField())
 {
     setWindowTitle(QString::fromUtf8(kTitle));
     auto* layout = new QVBoxLayout(this);
@@ -39,6 +55,10 @@ CKeyCreationDialog::CKeyCreationDialog(const QString& user, IUserPrompt& prompt,
     form->addRow(QStringLiteral("User name:"), m_user);
     form->addRow(QStringLiteral("Password to protect the private key:"), m_password);
     form->addRow(QStringLiteral("Retype password:"), m_retype);
+    if (chooseType)
+        form->addRow(QStringLiteral("Key type:"), m_type);
+    else
+        HiddenChild(*this, *m_type);   // the request keeps the default type
     layout->addLayout(form);
     layout->addWidget(Paragraph("You should keep the private key securely, and you should specify a password to "
                                 "protect it from being used by others."));
@@ -74,5 +94,6 @@ void CKeyCreationDialog::accept()
 
 KeyPairRequest CKeyCreationDialog::Request() const
 {
-    return {m_user->text().toStdString(), m_password->text().toStdString(), m_seed.Bytes()};
+    return {m_user->text().toStdString(), m_password->text().toStdString(), m_seed.Bytes(),
+            m_type->currentData().toString().toStdString()};
 }

@@ -1,7 +1,8 @@
 #pragma once
 // "Public Key/Private Key Creation": the user name and a password typed twice for a new key
-// pair. OK checks that every field is filled and that the password was typed the same way
-// twice; otherwise it says what is wrong and the dialog stays open. Every edit of a field
+// pair, and for an SSH2 pair its type (ed25519, the default; RSA 3072; DSA 1024). OK checks
+// that every field is filled and that the password was typed the same way twice; otherwise it
+// says what is wrong and the dialog stays open. Every edit of a field
 // stirs the current time into the seed pool that goes with the request. The dialog only asks:
 // the caller creates the pair in the key store of its choice.
 //
@@ -12,6 +13,7 @@
 
 #include <QDialog>
 
+class QComboBox;
 class QLineEdit;
 
 class CKeyCreationDialog : public QDialog {
@@ -21,8 +23,20 @@ public:
     static constexpr const char* kAllRequired = "All fields are required. Please specify.";
     static constexpr const char* kNotIdentical = "The password retype is not identical. Please type again.";
 
-    // `prompt` shows the messages of the check.
-    CKeyCreationDialog(const QString& user, IUserPrompt& prompt, QWidget* parent = nullptr);
+    // The key types offered, the default first: the label and KeyPairRequest::keyType.
+    struct KeyTypeChoice {
+        const char* label;
+        const char* keyType;
+    };
+    static constexpr KeyTypeChoice kKeyTypes[] = {
+        {"Ed25519", "ed25519"},
+        {"RSA 3072", "rsa"},
+        {"DSA 1024", "dsa"},
+    };
+
+    // `prompt` shows the messages of the check; `chooseType` shows the key type choice (an
+    // SSH1 pair has no choice).
+    CKeyCreationDialog(const QString& user, IUserPrompt& prompt, QWidget* parent = nullptr, bool chooseType = true);
     KeyPairRequest Request() const;
     void accept() override;
 
@@ -35,4 +49,5 @@ private:
     QLineEdit* m_user;
     QLineEdit* m_password;
     QLineEdit* m_retype;
+    QComboBox* m_type;
 };

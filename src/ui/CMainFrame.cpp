@@ -8,10 +8,12 @@
 #include "session/CCapture.h"
 #include "settings/CSettings.h"
 #include "settings/CTemplateStore.h"
+#include "ssh/CSshKeyStore.h"
 #include "ui/CButtonBar.h"
 #include "ui/CChatLine.h"
 #include "ui/CChildFrame.h"
 #include "ui/CFindDialog.h"
+#include "ui/CKeyCreationDialog.h"
 #include "ui/CVT420View.h"
 #include "ui/CWindowProfile.h"
 #include "ui/IShell.h"
@@ -132,9 +134,9 @@ const CMainFrame::Binding* CMainFrame::BindingOf(Command command)
         {C::ReceiveZModem, &M::OnReceiveZModem, &M::CanStartTransfer, nullptr},
         {C::SendZModem, &M::OnSendZModem, &M::CanStartTransfer, nullptr},
         {C::KeyManager2, nullptr, nullptr, nullptr},
-        {C::CreateKeys2, nullptr, nullptr, nullptr},
+        {C::CreateKeys2, &M::OnCreateKeys<SshProtocol::V2>, nullptr, nullptr},
         {C::KeyManager1, nullptr, nullptr, nullptr},
-        {C::CreateKeys1, nullptr, nullptr, nullptr},
+        {C::CreateKeys1, &M::OnCreateKeys<SshProtocol::V1>, nullptr, nullptr},
         {C::HelpContents, &M::OnHelp, nullptr, nullptr},
         {C::HelpWeb, &M::OnWebHelp, nullptr, nullptr},
         {C::About, &M::OnAbout, nullptr, nullptr},
@@ -618,6 +620,18 @@ void CMainFrame::OnSendZModem()
     std::string error;
     if (!paths.empty() && !ActiveDoc()->SendFiles(paths, error) && !error.empty())
         m_prompt.Message(error, PromptButtons::Ok, PromptAnswer::Ok);
+}
+
+// A new pair in the protocol's store, of the type chosen (SSH2); the store reports where the
+// public key went.
+template <SshProtocol protocol> void CMainFrame::OnCreateKeys()
+{
+    CKeyCreationDialog dialog(QString(), m_prompt, this, protocol == SshProtocol::V2);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const KeyPairRequest request = dialog.Request();
+    CSshKeyStore::Instance(protocol).CreateUserKeyPair(request.user, request.passphrase, request.seed, m_prompt,
+                                                       CSshKeyStore::RequestedType(request));
 }
 
 void CMainFrame::OnExit()

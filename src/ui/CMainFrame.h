@@ -4,6 +4,7 @@
 // button bar. It keeps the "Window" section of the profile and closes only when every
 // session agreed to disconnect.
 
+#include "ssh/SshProtocolVersion.h"
 #include "ui/Commands.h"
 
 #include <QMainWindow>
@@ -104,6 +105,7 @@ private:
     void OnReconnect();
     void OnReceiveZModem();
     void OnSendZModem();
+    template <SshProtocol protocol> void OnCreateKeys();
     void OnHelp();
     void OnWebHelp();
     void OnAbout();

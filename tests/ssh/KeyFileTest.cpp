@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -289,6 +290,37 @@ TEST(KeyFileWithSshKeygen, ExportedDsaKeyIsRead)
     line >> algorithm >> base64;
     EXPECT_EQ(algorithm, "ssh-dss");
     EXPECT_EQ(EncodeBase64(read->blob.Bytes()), base64);
+}
+
+// OpenSSH's one-line form: ssh-keygen reads it back as the same key (its fingerprint of the
+// line equals the one of its own ".pub" file); a blob without a key type name, or a comment
+// that would break the line, gives none.
+TEST(KeyText, OpenSshLineIsWhatSshKeygenReads)
+{
+    TempFolder folder;
+    const std::string key = folder / "key";
+    ASSERT_EQ(RunProcess("ssh-keygen -q -t ed25519 -N '' -C original -f " + key).status, 0);
+    std::istringstream pub(ReadWholeFile(key + ".pub"));
+    std::string algorithm, base64;
+    pub >> algorithm >> base64;
+    const CByteBlock blob = DecodeBase64(base64);
+
+    const std::optional<std::string> line = FormatOpenSshPublicKey(blob.Bytes(), "alice");
+    ASSERT_TRUE(line);
+    EXPECT_EQ(*line, "ssh-ed25519 " + base64 + " alice\n");
+    EXPECT_EQ(FormatOpenSshPublicKey(blob.Bytes(), ""), "ssh-ed25519 " + base64 + "\n");
+    std::ofstream(folder / "line.pub") << *line;
+    const ProcessResult ours = RunProcess("ssh-keygen -l -f " + (folder / "line.pub"));
+    const ProcessResult theirs = RunProcess("ssh-keygen -l -f " + key + ".pub");
+    ASSERT_EQ(ours.status, 0) << ours.err;
+    EXPECT_EQ(ours.out.substr(0, ours.out.find(" alice")), theirs.out.substr(0, theirs.out.find(" original")));
+
+    EXPECT_FALSE(FormatOpenSshPublicKey(blob.Bytes(), "two\nlines"));
+    // No blob; a name longer than the blob; a name with a blank.
+    const CByteBlock bads[] = {CByteBlock(), Bytes(std::string_view("\0\0\0\x09ssh", 7)),
+                               Bytes(std::string_view("\0\0\0\x03" "a b", 7))};
+    for (const CByteBlock& bad : bads)
+        EXPECT_FALSE(FormatOpenSshPublicKey(bad.Bytes(), "alice")) << AsString(bad);
 }
 
 } // namespace

@@ -233,7 +233,8 @@ TEST(KeyStoreUserKey, AuthenticationRetriesAtMostFourTimes)
 }
 
 // The offer goes through the user prompt; its answer names the user and passphrase of the
-// pair that is created, stored and loaded; Cancel aborts the connection.
+// pair (of the type chosen) that is created, stored and loaded; Cancel aborts the connection;
+// a caller that has other keys to offer makes no offer.
 TEST(KeyStoreUserKey, AuthenticationWithoutKeyOffersCreation)
 {
     struct Case {
@@ -242,15 +243,18 @@ TEST(KeyStoreUserKey, AuthenticationWithoutKeyOffersCreation)
         bool damagedTable;
         std::optional<KeyLoadFailure> failure;   // nullopt: the created key is loaded
         std::string createdUser;
+        bool offered = true;   // else the caller has other keys: no offer is made
     };
     const Case cases[] = {
         {"creation cancelled", std::nullopt, false, KeyLoadFailure::ConnectionAborted, ""},
         {"created", KeyPairRequest{"alice", "new", {}}, false, std::nullopt, "alice"},
         {"created under the name typed in the dialog", KeyPairRequest{"bob", "new", {1, 2, 3}}, false, std::nullopt,
          "bob"},
+        {"created of the type chosen", KeyPairRequest{"carol", "new", {}, "dsa"}, false, std::nullopt, "carol"},
         {"a name that cannot name the .pub file", KeyPairRequest{"../alice", "new", {}}, false,
          KeyLoadFailure::CannotLoadKeys, ""},
         {"the table cannot be read", std::nullopt, true, KeyLoadFailure::CannotLoadKeys, ""},
+        {"not offered", KeyPairRequest{"alice", "new", {}}, false, KeyLoadFailure::CannotLoadKeys, "", false},
     };
     const std::string offer = "key-creation: alice";
     for (const Case& c : cases) {
@@ -262,14 +266,17 @@ TEST(KeyStoreUserKey, AuthenticationWithoutKeyOffersCreation)
         }
         f.prompt.Queue(c.answer ? CScriptedPrompt::Reply{.keyPair = *c.answer}
                                 : CScriptedPrompt::Reply{.answer = PromptAnswer::Cancel});
-        const AuthenticationKey result = f.store.LoadForAuthentication("alice", "pw", f.prompt);
+        const AuthenticationKey result = f.store.LoadForAuthentication("alice", "pw", f.prompt, c.offered);
         EXPECT_EQ(result.keys.has_value(), !c.failure);
         if (c.failure) {
             EXPECT_EQ(result.failure, *c.failure);
         }
-        EXPECT_EQ(std::count(f.prompt.Shown().begin(), f.prompt.Shown().end(), offer), c.damagedTable ? 0 : 1);
+        EXPECT_EQ(std::count(f.prompt.Shown().begin(), f.prompt.Shown().end(), offer),
+                  c.damagedTable || !c.offered ? 0 : 1);
         if (c.createdUser.empty())
             continue;
+        EXPECT_EQ(CSshUserKey::FromPrivateBlob(result.keys->privateBlob.Bytes()).value().Type(),
+                  CSshUserKey::TypeFromOption(c.answer->keyType));
         const std::string pub = f.store.PublicKeyPath(c.createdUser);
         EXPECT_EQ(pub, f.folder / (c.createdUser + ".pub"));
         EXPECT_EQ(ReadText(pub),

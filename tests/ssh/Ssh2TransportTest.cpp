@@ -263,13 +263,15 @@ private:
 const std::string kRawThenMarker = "stty raw -echo; printf '\\001M\\001'; ";
 const std::string kMarker = "\x01M\x01";
 
-// One server and one key store for every test here: the host key is accepted once.
+// One server and one key store for every test here: the host key is accepted once. The home
+// folder (~/.ssh) is the test's too.
 class Ssh2TransportTest : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         s_home = new TempFolder;
         setenv("BRINDLARK_HOME", s_home->Path().c_str(), 1);
+        setenv("HOME", s_home->Path().c_str(), 1);
         if (SshPeer::Installed() && SshPeer::CanLogIn())
             s_peer = new SshPeer("aes128-cbc");
     }

@@ -6,14 +6,15 @@
 // one found by binding port 0; should another process take it first, the server is started
 // again on another.
 //
-// Run as root, the server lets the user kUser log in with kPassword, or with an "ssh-dss" key
-// given to AuthorizeKeys (CanLogIn).
+// Run as root, the server lets the user kUser log in with kPassword, or with a key given to
+// AuthorizeKeys whose algorithm its configuration accepts (CanLogIn).
 
 #include "LoopbackListener.h"
 #include "RunProcess.h"
 #include "TempFolder.h"
 
 #include "platform/CDeadline.h"
+#include "ssh/SshKeyText.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -76,7 +77,7 @@ public:
     const std::string& Error() const { return m_error; }
     int Port() const { return m_port; }
     std::string Log() const { return ReadWholeFile(m_dir / "sshd.log"); }
-    // Replaces the keys that may log in: authorized_keys lines ("ssh-dss BASE64").
+    // Replaces the keys that may log in: authorized_keys lines ("ssh-ed25519 BASE64").
     void AuthorizeKeys(const std::string& lines) const
     {
         std::ofstream(m_dir / "authorized_keys", std::ios::binary) << lines;
@@ -89,7 +90,7 @@ public:
         while (std::getline(keyText, line))
             if (!line.starts_with("----") && line.find(':') == std::string::npos)
                 base64 += line;
-        return "ssh-dss " + base64 + "\n";
+        return FormatOpenSshPublicKey(DecodeBase64(base64).Bytes(), "").value_or("");
     }
     // The host key's public blob, base64 as in the .pub file.
     std::string HostKeyBase64() const

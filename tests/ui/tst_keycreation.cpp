@@ -1,10 +1,12 @@
 // "Public Key/Private Key Creation": OK with a field left empty or the password typed two
 // different ways says what is wrong and keeps the dialog open; complete fields close it with
-// the typed user and password, and the typing has stirred the seed pool.
+// the typed user and password, and the typing has stirred the seed pool; the key type is a
+// choice of the SSH2 types, ed25519 by default.
 
 #include "platform/CScriptedPrompt.h"
 #include "ui/CKeyCreationDialog.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -69,7 +71,31 @@ private slots:
         const KeyPairRequest request = dialog.Request();
         QCOMPARE(request.user, user.toStdString());
         QCOMPARE(request.passphrase, password.toStdString());
+        QCOMPARE(request.keyType, std::string("ed25519"));
         QVERIFY(std::any_of(request.seed.begin(), request.seed.end(), [](uint8_t b) { return b != 0; }));
+    }
+
+    // The SSH2 key types, ed25519 first and chosen; an SSH1 dialog shows no choice and keeps
+    // the default.
+    void offersTheKeyTypes()
+    {
+        CScriptedPrompt prompt;
+        CKeyCreationDialog dialog(QStringLiteral("alice"), prompt);
+        dialog.show();
+        QComboBox* type = dialog.findChild<QComboBox*>();
+        QVERIFY(type && type->isVisible());
+        QStringList labels;
+        for (int i = 0; i < type->count(); ++i)
+            labels << type->itemText(i);
+        QCOMPARE(labels, (QStringList{"Ed25519", "RSA 3072", "DSA 1024"}));
+        QCOMPARE(type->currentIndex(), 0);
+        type->setCurrentIndex(1);
+        QCOMPARE(dialog.Request().keyType, std::string("rsa"));
+
+        CKeyCreationDialog ssh1(QStringLiteral("alice"), prompt, nullptr, false);
+        ssh1.show();
+        QVERIFY(!ssh1.findChild<QComboBox*>()->isVisible());
+        QCOMPARE(ssh1.Request().keyType, std::string("ed25519"));
     }
 };
 

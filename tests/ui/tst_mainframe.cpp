@@ -1,15 +1,18 @@
 // The main window: both menu bars with every item (those of later parts disabled), the tool
 // bar's order and separators, the status bar panes, the context menu, the profile's "Window"
 // section, closing with sessions, "AutoExit", the title, the chat line, the button bar, menu
-// commands by path, the default settings, help and About.
+// commands by path, the default settings, creating keys, help and About.
 
 #include "AppFixture.h"
 #include "SentBytes.h"
 
 #include "session/CVT420Doc.h"
 #include "session/CCapture.h"
+#include "ssh/CSshKeyStore.h"
+#include "ssh/SshWire.h"
 #include "ui/CVT420View.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
@@ -71,7 +74,7 @@ private slots:
                  (QStringList{
                      "Connection: New..., Open..., Settings..., ~Print Setup..., Exit",
                      "View: Toolbar, Status Bar, Chat Line, Button Palette, ~VT Keyboard",
-                     "Security: ~Key Manager (SSH2), ~Create Keys (SSH2), ~Key Manager (SSH1), ~Create Keys (SSH1)",
+                     "Security: ~Key Manager (SSH2), Create Keys (SSH2), ~Key Manager (SSH1), Create Keys (SSH1)",
                      "Help: Content, Help on the Web, About",
                  }));
     }
@@ -90,7 +93,7 @@ private slots:
                      "Window: ~New Window, Cascade, Tile, Arrange Icons, Next, Hold Screen",
                      "Print: ~Print Page, ~Print Selection, ~Print All, ~Printing Mode, ~Print Setup",
                      "Transfer: Receive ZModem, Send ZModem",
-                     "Security: ~Key Manager (SSH2), ~Create Keys (SSH2), ~Key Manager (SSH1), ~Create Keys (SSH1)",
+                     "Security: ~Key Manager (SSH2), Create Keys (SSH2), ~Key Manager (SSH1), Create Keys (SSH1)",
                      "Help: Content, Help on the Web, About",
                  }).replaceInStrings(QStringLiteral("session.ZRN"),
                                      QStringLiteral("1 ") + QString::fromStdString(f.Path("session.ZRN"))));
@@ -372,6 +375,31 @@ private slots:
         AppFixture f;
         QCOMPARE(QString::fromStdString(CBrindlarkApp::HelpAddress()),
                  QStringLiteral("file://") + f.folder.path() + QStringLiteral("/index.htm"));
+    }
+
+    // "Create Keys (SSH2)" asks with the creation dialog and creates the pair of the chosen
+    // type in the store, which says where the public key went.
+    void createKeys()
+    {
+        AppFixture f;
+        OnNextModal([](QWidget* dialog) {
+            const QList<QLineEdit*> edits = dialog->findChildren<QLineEdit*>();
+            edits[0]->setText(QStringLiteral("carol"));
+            edits[1]->setText(QStringLiteral("key-phrase"));
+            edits[2]->setText(QStringLiteral("key-phrase"));
+            QComboBox* type = dialog->findChild<QComboBox*>();
+            type->setCurrentIndex(type->findText(QStringLiteral("DSA 1024")));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        f.Frame().Action(Command::CreateKeys2)->trigger();
+        CSshKeyStore& store = CSshKeyStore::Instance(SshProtocol::V2);
+        QVERIFY(!f.prompt.Shown().empty());
+        QVERIFY2(f.prompt.Shown().back().starts_with(std::string("message: ") + CSshKeyStore::kCreatedMessage),
+                 f.prompt.Shown().back().c_str());
+        SshKeyPair pair;
+        QVERIFY(store.LoadUserKey("carol", std::string("key-phrase"), f.prompt, pair) == UserKeyLoad::Loaded);
+        CSshWireReader reader(pair.publicBlob.Bytes());
+        QCOMPARE(reader.ReadString(), CByteBlock(std::string_view("ssh-dss")));
     }
 
     void about()

@@ -3,7 +3,8 @@
 // and not shown again, "SSH Authorization" takes the user name and password, the server's
 // banner shows in a message, and the shell's answer to a typed command shows on the screen.
 // A public-key log-in of a user without a stored key offers "Public Key/Private Key Creation"
-// while the connection waits; the pair made there logs in once the server knows it.
+// while the connection waits; the pair made there (ed25519, the dialog's default) logs in once
+// the server knows it.
 
 #include "AppFixture.h"
 #include "HangGuard.h"
@@ -127,8 +128,14 @@ QString ScreenText(CVT420Doc& doc)
     return text;
 }
 
+// The program with its own dialogs; its data folder, and the home folder whose ~/.ssh the
+// log-in reads, are the test's.
 struct SshApp {
-    SshApp() { qputenv("BRINDLARK_HOME", folder.path().toLocal8Bit()); }
+    SshApp()
+    {
+        qputenv("BRINDLARK_HOME", folder.path().toLocal8Bit());
+        qputenv("HOME", folder.path().toLocal8Bit());
+    }
 
     std::string WriteSession(int port)
     {
@@ -196,7 +203,8 @@ private slots:
         if (!SshPeer::Installed() || !SshPeer::CanLogIn())
             QSKIP("needs sshd and root for the test user");
         HangGuard guard("desktop SSH key creation", std::chrono::seconds(120));
-        SshPeer peer;
+        // The dialog's default type, ed25519, is the only one the server takes.
+        SshPeer peer("3des-cbc,aes128-cbc,aes256-cbc", "PubkeyAcceptedAlgorithms ssh-ed25519");
         QVERIFY2(peer.Error().empty(), peer.Error().c_str());
         SshApp m;
         m.app->Start({});
