@@ -18,11 +18,12 @@ QString PcKeyFace(int code)
     name.replace(QStringLiteral("Numpad"), QString());
     static const QMap<QString, QString> kShort = {
         {QStringLiteral("Backspace"), QStringLiteral("Bksp")}, {QStringLiteral("PageUp"), QStringLiteral("PgUp")},
-        {QStringLiteral("PageDown"), QStringLiteral("PgDn")},  {QStringLiteral("PrintScreen"), QStringLiteral("PrtSc")},
-        {QStringLiteral("ScrollLock"), QStringLiteral("ScrLk")}, {QStringLiteral("NumLock"), QStringLiteral("Num")},
+        {QStringLiteral("PageDown"), QStringLiteral("PgDn")},  {QStringLiteral("PrintScreen"), QStringLiteral("Prt")},
+        {QStringLiteral("ScrollLock"), QStringLiteral("Scr")}, {QStringLiteral("NumLock"), QStringLiteral("Num")},
         {QStringLiteral("CapsLock"), QStringLiteral("Caps")},  {QStringLiteral("Insert"), QStringLiteral("Ins")},
         {QStringLiteral("Delete"), QStringLiteral("Del")},     {QStringLiteral("Pause"), QStringLiteral("Brk")},
-        {QStringLiteral("Return"), QStringLiteral("Enter")},   {QStringLiteral("Multiply"), QStringLiteral("*")},
+        {QStringLiteral("Return"), QStringLiteral("Enter")},   {QStringLiteral("Enter"), QStringLiteral("Ent")},
+        {QStringLiteral("Multiply"), QStringLiteral("*")},
         {QStringLiteral("Add"), QStringLiteral("+")},          {QStringLiteral("Subtract"), QStringLiteral("-")},
         {QStringLiteral("Divide"), QStringLiteral("/")},       {QStringLiteral("Decimal"), QStringLiteral(".")},
         {QStringLiteral("Left"), QStringLiteral("\u2190")},    {QStringLiteral("Up"), QStringLiteral("\u2191")},
@@ -43,6 +44,7 @@ QString VtKeyFace(int key)
         {QStringLiteral("Left Alt"), QStringLiteral("Alt")},    {QStringLiteral("Right Alt"), QStringLiteral("Alt")},
         {QStringLiteral("Subtract"), QStringLiteral("-")},      {QStringLiteral("Decimal"), QStringLiteral(".")},
         {QStringLiteral("Return"), QStringLiteral("Ret")},      {QStringLiteral("Remove"), QStringLiteral("Rem")},
+        {QStringLiteral("Enter"), QStringLiteral("Ent")},
         {QStringLiteral("Insert"), QStringLiteral("Ins")},      {QStringLiteral("Select"), QStringLiteral("Sel")},
         {QStringLiteral("Left"), QStringLiteral("\u2190")},     {QStringLiteral("Up"), QStringLiteral("\u2191")},
         {QStringLiteral("Right"), QStringLiteral("\u2192")},    {QStringLiteral("Down"), QStringLiteral("\u2193")},
@@ -84,19 +86,31 @@ QPoint CKeyboardPicture::KeyCentre(int key) const
     return rect == nullptr ? QPoint() : QPoint(rect->left + rect->width / 2, rect->top + rect->height / 2);
 }
 
+// The largest of the face sizes at which `text` fits on one line in `width` pixels.
+QFont CKeyboardPicture::FaceFont(const QString& text, int width) const
+{
+    QFont face = font();
+    for (int pixels : {8, 7, 6}) {
+        face.setPixelSize(pixels);
+        if (QFontMetrics(face).horizontalAdvance(text) <= width)
+            break;
+    }
+    return face;
+}
+
 void CKeyboardPicture::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(96, 96, 96));
-    QFont face = font();
-    face.setPixelSize(8);
-    painter.setFont(face);
     for (const KeyRect& key : m_rects) {
         const QRect box(key.left, key.top, key.width, key.height);
         painter.fillRect(box, KeyColour(key.key));
         painter.setPen(Qt::black);
         painter.drawRect(box.adjusted(0, 0, -1, -1));
-        painter.drawText(box.adjusted(1, 1, -1, -1), Qt::AlignCenter | Qt::TextWrapAnywhere, m_name(key.key));
+        const QString name = m_name(key.key);
+        const QRect face = box.adjusted(1, 1, -1, -1);
+        painter.setFont(FaceFont(name, face.width()));
+        painter.drawText(face, Qt::AlignCenter, name);
     }
 }
 

@@ -44,6 +44,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    QFont FaceFont(const QString& text, int width) const;
+
     std::span<const KeyRect> m_rects;
     QSize m_size;
     KeyName m_name;

@@ -95,6 +95,7 @@ CMacroSaveDialog::CMacroSaveDialog(std::string macro, CSettings& settings, CKeyM
     connect(buttons, &QDialogButtonBox::accepted, this, &CMacroSaveDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CMacroSaveDialog::reject);
     connect(browse, &QPushButton::clicked, this, &CMacroSaveDialog::BrowseFile);
+    QWidget::setTabOrder(m_file, browse);
     setMinimumWidth(380);
 }
 

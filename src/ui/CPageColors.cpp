@@ -137,6 +137,8 @@ CPageColorMap::CPageColorMap(SettingsWork& work, QWidget* parent)
     layout->addWidget(attributes);
     layout->addLayout(middle, 1);
 
+    ChainTabOrder({m_attributes[0], m_attributes[1], m_attributes[2], m_attributes[3], m_entries, m_mapped, m_fore,
+                   m_back, m_displayAttr, m_clear});
     connect(m_entries, &QListWidget::currentRowChanged, this, &CPageColorMap::ShowEntry);
     for (QCheckBox* box : {m_mapped, m_displayAttr})
         connect(box, &QCheckBox::toggled, this, &CPageColorMap::StoreEntry);
@@ -272,6 +274,7 @@ CPagePalette::CPagePalette(SettingsWork& work, QWidget* parent)
     layout->addWidget(note);
     layout->addStretch();
 
+    ChainTabOrder({m_strip, m_sliders[0], m_fields[0], m_sliders[1], m_fields[1], m_sliders[2], m_fields[2], m_default});
     connect(m_strip, &CColourStrip::chosen, this, &CPagePalette::SelectColour);
     connect(m_default, &QPushButton::clicked, this, [this] {
         std::copy_n(CSettings::Descriptor(Setting::Palette).defaultBytes, m_palette.size(), m_palette.begin());

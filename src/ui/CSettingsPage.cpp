@@ -3,6 +3,16 @@
 #include <QFormLayout>
 #include <QVBoxLayout>
 
+void ChainTabOrder(std::initializer_list<QWidget*> widgets)
+{
+    QWidget* previous = nullptr;
+    for (QWidget* widget : widgets) {
+        if (previous != nullptr)
+            QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    }
+}
+
 CFieldPage::CFieldPage(SettingsWork& work, std::span<const SettingField> fields, QWidget* parent)
     : CSettingsPage(work, parent), m_column(new QVBoxLayout(this)), m_form(new QFormLayout),
       m_fields(fields, m_form)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <initializer_list>
 #include <optional>
 #include <span>
 
@@ -27,6 +28,10 @@ struct SettingsWork {
     const CTemplateStore& templates;
     std::optional<int> printState;    // the session's print state, when it can be changed
 };
+
+// Puts `widgets` one after the other in the tab order, for controls created in another order
+// than they are shown.
+void ChainTabOrder(std::initializer_list<QWidget*> widgets);
 
 class CSettingsPage : public QWidget {
     Q_OBJECT

@@ -386,6 +386,8 @@ CPageTerminal::CPageTerminal(SettingsWork& work, QWidget* parent)
                                    .arg(kArrangementLines[p]));
     }
     Form()->insertRow(1, QStringLiteral("Page Arrangement:"), m_arrangement);
+    ChainTabOrder({Control(Setting::Columns)->findChildren<QRadioButton*>().last(), m_arrangement,
+                   Control(Setting::Interpret)->findChildren<QRadioButton*>().first()});
     connect(static_cast<QCheckBox*>(Control(Setting::HideABM)), &QCheckBox::toggled, this,
             &CPageTerminal::ShowAnswerBackHidden);
 }
@@ -489,6 +491,8 @@ CPagePrint::CPagePrint(SettingsWork& work, QWidget* parent)
     printerLayout->addWidget(m_printer, 1);
     printerLayout->addWidget(m_useDefault);
     AddBelow(printerGroup);
+    ChainTabOrder({Control(Setting::JobTimeout), m_printState->button(0), m_printState->button(1),
+                   m_printState->button(2), m_useDefault});
     connect(m_useDefault, &QPushButton::clicked, this, [this] {
         m_defaultPrinter = true;
         ShowPrinter();

@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -54,12 +55,40 @@ QStringList LayoutFaults(QWidget& top)
     return faults;
 }
 
+// Tab goes through the controls of `area` as they are read: down the page, and left to right
+// along a row.
+QStringList TabOrderFaults(QWidget& area, QWidget& top)
+{
+    QStringList faults;
+    QWidget* previous = nullptr;
+    QWidget* w = &area;
+    for (int step = 0; step < 500; ++step) {
+        w = w->nextInFocusChain();
+        if (w == &area)
+            break;
+        if (!area.isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(&top) || !w->isEnabled())
+            continue;
+        if (previous != nullptr) {
+            const QPoint a = previous->mapTo(&top, QPoint(0, 0));
+            const QPoint b = w->mapTo(&top, QPoint(0, 0));
+            const bool sameRow = std::abs(b.y() - a.y()) <= 6;
+            if ((sameRow && b.x() <= a.x()) || (!sameRow && b.y() < a.y()))
+                faults << QStringLiteral("tab order: %1 after %2").arg(w->metaObject()->className(),
+                                                                       previous->metaObject()->className());
+        }
+        previous = w;
+    }
+    return faults;
+}
+
 void CheckShown(QWidget& widget, const QString& name)
 {
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget));
     Save(widget, name);
-    const QStringList faults = LayoutFaults(widget);
+    auto* sheet = qobject_cast<CSettingsSheet*>(&widget);
+    QWidget* area = sheet ? sheet->Tabs()->currentWidget() : &widget;
+    const QStringList faults = LayoutFaults(widget) + TabOrderFaults(*area, widget);
     QVERIFY2(faults.isEmpty(), qPrintable(name + QStringLiteral(": ") + faults.join(QStringLiteral("; "))));
 }
 
