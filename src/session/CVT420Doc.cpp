@@ -393,6 +393,15 @@ void CVT420Doc::ApplySettingsFrom(const CSettings& edited)
     ActOnSettingsChanges();
 }
 
+void CVT420Doc::ApplySettingsFrom(const CSettings& edited, const CKeyMap& keyMap)
+{
+    if (!(keyMap == m_keyMap)) {
+        m_keyMap = keyMap;
+        m_settings.MarkModified();
+    }
+    ApplySettingsFrom(edited);
+}
+
 // The terminal acts on the change with the state lock held; the connection, which may tell
 // the user that it needs a restart or send the host the new size, and the views after it is
 // released.

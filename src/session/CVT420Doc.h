@@ -133,6 +133,9 @@ public:
     // The settings dialog's OK: applies the edited copy with change notification and acts on
     // the changes.
     void ApplySettingsFrom(const CSettings& edited);
+    // The same with the edited key map, which replaces the session's (UI thread: only the
+    // UI thread reads the key map); a changed key map marks the session modified.
+    void ApplySettingsFrom(const CSettings& edited, const CKeyMap& keyMap);
     // Acts once on the changes made with notification since the last call: the terminal and
     // the views redo what the change flags ask, the connection is told of changes of its
     // settings, the title is rebuilt.
@@ -221,6 +224,7 @@ private:
         uint32_t TakeChanges() { return std::exchange(m_changes, 0u); }
         bool Modified() const { return m_modified; }
         void ClearModified() { m_modified = false; }
+        void MarkModified() { m_modified = true; }
 
     private:
         uint32_t m_changes = 0;

@@ -27,6 +27,7 @@ constexpr LayoutKey kLayout0[] = {
     {VK_RIGHT, "Right", 0, 0},
     {VK_DOWN, "Down", 0, 0},
     {VK_NUMPAD_ENTER, "NumpadEnter", '\r', '\r'},
+    {44, "PrintScreen", 0, 0},
     {VK_INSERT, "Insert", 0, 0},
     {VK_DELETE, "Delete", 0, 0},
     {48, "0", '0', ')'},

@@ -9,6 +9,7 @@
 #include "ui/CChildFrame.h"
 #include "ui/CMainFrame.h"
 #include "ui/CNewConnectionDialog.h"
+#include "ui/CSettingsSheet.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -80,8 +81,9 @@ void CBrindlarkApp::NewConnection()
     NewSession session = MakeSession();
     const CTemplateStore templates = CTemplateStore::ForUser();
     templates.LoadNewSession(session.doc->Settings(), session.doc->KeyMap());
-    CNewConnectionDialog dialog(session.doc->Settings(), session.doc->KeyMap(), m_profile, templates, m_prompt,
-                                m_frame.get());
+    CNewConnectionDialog dialog(
+        session.doc->Settings(), session.doc->KeyMap(), m_profile, templates, m_prompt, m_frame.get(),
+        [this](CSettings& settings, CKeyMap& keyMap) { return ShowSettingsSheet(settings, keyMap, false); });
     if (dialog.exec() != QDialog::Accepted)
         return;
     CChildFrame* frame = m_frame->AddSession(std::move(session.doc), std::move(session.capture));
@@ -109,17 +111,19 @@ void CBrindlarkApp::EditDefaultSettings()
 {
     try {
         CTemplateStore::ForUser().EditDefault(
-            [this](CSettings& settings, CKeyMap& keyMap) { return ShowSettingsSheet(settings, keyMap); }, m_prompt);
+            [this](CSettings& settings, CKeyMap& keyMap) { return ShowSettingsSheet(settings, keyMap, false); },
+            m_prompt);
     } catch (const std::bad_alloc&) {
         ShowMessage(m_prompt, kSystemMemoryError);
     }
 }
 
-// The settings property sheet is not part of the program yet: the settings stay as they are
-// and count as accepted.
-bool CBrindlarkApp::ShowSettingsSheet(CSettings&, CKeyMap&)
+bool CBrindlarkApp::ShowSettingsSheet(CSettings& settings, CKeyMap& keyMap, bool session)
 {
-    return true;
+    const CTemplateStore templates = CTemplateStore::ForUser();
+    SettingsWork work{settings, keyMap, session, m_prompt, templates, std::nullopt};
+    CSettingsSheet sheet(work, m_frame.get());
+    return sheet.exec() == QDialog::Accepted;
 }
 
 std::string CBrindlarkApp::HelpAddress()

@@ -45,7 +45,7 @@ public:
     void NewConnection() override;
     void OpenSessionFile(const std::string& path, const std::string& scriptFile) override;
     void EditDefaultSettings() override;
-    bool ShowSettingsSheet(CSettings& settings, CKeyMap& keyMap) override;
+    bool ShowSettingsSheet(CSettings& settings, CKeyMap& keyMap, bool session) override;
     void ShowHelp() override;
     void ShowWebHelp() override;
     void ShowAbout() override;

@@ -2,6 +2,7 @@
 
 #include "session/CVT420Doc.h"
 #include "session/CCapture.h"
+#include "session/CMacroRecorder.h"
 #include "ui/CTransferStatusDialog.h"
 #include "ui/CVT420View.h"
 
@@ -9,12 +10,13 @@
 
 CChildFrame::CChildFrame(std::unique_ptr<CVT420Doc> doc, std::unique_ptr<CCapture> capture, IUserPrompt& prompt,
                          QWidget* parent)
-    : QMdiSubWindow(parent), m_doc(std::move(doc)), m_capture(std::move(capture)),
+    : QMdiSubWindow(parent), m_recorder(std::make_unique<CMacroRecorder>()), m_doc(std::move(doc)), m_capture(std::move(capture)),
       m_view(new CVT420View(*m_doc, prompt)),
       m_transferStatus(new CTransferStatusDialog([this] { m_doc->CancelTransfer(); }, this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     m_doc->SetTransferWatcher(m_transferStatus);
+    m_doc->SetRecorder(m_recorder.get());
     setWidget(m_view);
     const auto retitle = [this] {
         setWindowTitle(QString::fromStdString(m_doc->Title()));

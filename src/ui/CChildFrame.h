@@ -1,6 +1,6 @@
 #pragma once
 // The window of one session inside the main window: it owns the session document, the
-// session's capture, the view that shows it and its "File Transfer Status" window. Its caption is the document's title.
+// session's capture and macro recorder, the view that shows it and its "File Transfer Status" window. Its caption is the document's title.
 //
 // Closing it runs the document's Disconnect with asking; a refusal keeps it open. The view
 // goes first, then the document (which stops the connection, serving the I/O thread's calls
@@ -11,6 +11,7 @@
 #include <memory>
 
 class CCapture;
+class CMacroRecorder;
 class CTransferStatusDialog;
 class CVT420Doc;
 class CVT420View;
@@ -27,6 +28,8 @@ public:
     CVT420Doc& Document() { return *m_doc; }
     CVT420View& View() { return *m_view; }
     CCapture& Capture() { return *m_capture; }
+    // Records what the session sends while it runs.
+    CMacroRecorder& Recorder() { return *m_recorder; }
     CTransferStatusDialog& TransferStatus() { return *m_transferStatus; }
 
 signals:
@@ -40,6 +43,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    std::unique_ptr<CMacroRecorder> m_recorder;   // outlives the document that records into it
     std::unique_ptr<CVT420Doc> m_doc;
     std::unique_ptr<CCapture> m_capture;
     CVT420View* m_view;

@@ -6,6 +6,7 @@
 #include "terminal/Utf8.h"
 #include "settings/ButtonBar.h"
 #include "session/CCapture.h"
+#include "session/CMacroRecorder.h"
 #include "settings/CSettings.h"
 #include "settings/CTemplateStore.h"
 #include "ssh/CSshKeyStore.h"
@@ -14,10 +15,12 @@
 #include "ui/CChildFrame.h"
 #include "ui/CFindDialog.h"
 #include "ui/CKeyCreationDialog.h"
+#include "ui/CMacroSaveDialog.h"
 #include "ui/CVT420View.h"
 #include "ui/CWindowProfile.h"
 #include "ui/IShell.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QIcon>
@@ -110,7 +113,7 @@ const CMainFrame::Binding* CMainFrame::BindingOf(Command command)
         {C::SelectAll, &M::OnView<&CVT420View::SelectAll>, &M::HasSession, nullptr},
         {C::Find, &M::OnFind, &M::HasSession, nullptr},
         {C::FindNext, &M::OnView<&CVT420View::FindNext>, &M::CanFindNext, nullptr},
-        {C::RecordMacro, nullptr, nullptr, nullptr},
+        {C::RecordMacro, &M::OnRecordMacro, &M::HasSession, &M::IsRecording},
         {C::ToolBar, &M::OnToggleBar<&M::m_toolBar>, nullptr, &M::BarShown<&M::m_toolBar>},
         {C::StatusBar, &M::OnToggleBar<&M::m_statusBar>, nullptr, &M::BarShown<&M::m_statusBar>},
         {C::ChatLine, &M::OnToggleBar<&M::m_chatLine>, nullptr, &M::BarShown<&M::m_chatLine>},
@@ -484,6 +487,12 @@ bool CMainFrame::IsCapturing() const
     return session && session->Capture().Capturing();
 }
 
+bool CMainFrame::IsRecording() const
+{
+    CChildFrame* session = ActiveSession();
+    return session && session->Recorder().Recording();
+}
+
 bool CMainFrame::HistoryOn() const
 {
     CVT420Doc* doc = ActiveDoc();
@@ -574,8 +583,11 @@ void CMainFrame::OnSaveAsTemplate()
     bool ok = false;
     const QString name = QInputDialog::getItem(this, QStringLiteral("Save As Template"), QStringLiteral("Template name:"),
                                                names, 0, true, &ok);
-    if (ok)
-        store.SaveWithMessages(name.toStdString(), ActiveDoc()->Settings(), ActiveDoc()->KeyMap(), m_prompt);
+    if (!ok)
+        return;
+    CSettings settings;
+    ActiveDoc()->CopySettingsTo(settings);
+    store.SaveWithMessages(name.toStdString(), settings, ActiveDoc()->KeyMap(), m_prompt);
 }
 
 // With a session, its settings go through the property sheet; without one, the default
@@ -590,10 +602,8 @@ void CMainFrame::OnSettings()
     CSettings edited;
     doc->CopySettingsTo(edited);
     CKeyMap keyMap = doc->KeyMap();
-    if (!m_shell.ShowSettingsSheet(edited, keyMap))
-        return;
-    doc->KeyMap() = keyMap;
-    doc->ApplySettingsFrom(edited);
+    if (m_shell.ShowSettingsSheet(edited, keyMap, true))
+        doc->ApplySettingsFrom(edited, keyMap);
 }
 
 void CMainFrame::OnCapture()
@@ -603,6 +613,32 @@ void CMainFrame::OnCapture()
         capture.Stop();
     else
         capture.Start(m_prompt);
+}
+
+// Starts recording, or stops and offers the macro's save dialog; what it saves on a button or
+// a key reaches the session as settings changes do, and a button shows the button bar.
+void CMainFrame::OnRecordMacro()
+{
+    CChildFrame* session = ActiveSession();
+    CMacroRecorder& recorder = session->Recorder();
+    if (!recorder.Recording()) {
+        recorder.Start();
+        return;
+    }
+    const std::optional<std::string> macro = recorder.Stop(m_prompt);
+    if (!macro)
+        return;
+    CVT420Doc& doc = session->Document();
+    CSettings edited;
+    doc.CopySettingsTo(edited);
+    CKeyMap keyMap = doc.KeyMap();
+    CMacroSaveDialog dialog(*macro, edited, keyMap, m_prompt, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    doc.ApplySettingsFrom(edited, keyMap);
+    if (dialog.ToButton()->isChecked())
+        m_buttonBar->show();
+    UpdateCommandUi();
 }
 
 void CMainFrame::OnReceiveZModem()

@@ -94,6 +94,7 @@ private:
     void OnSaveAsTemplate();
     void OnSettings();
     void OnCapture();
+    void OnRecordMacro();
     void OnExit();
     void OnFind();
     void OnClearDisplay();
@@ -124,6 +125,7 @@ private:
     bool CanReconnect() const;
     bool CanFindNext() const;
     bool IsCapturing() const;
+    bool IsRecording() const;
     bool HistoryOn() const;
     bool IsHeld() const;
     template <auto Bar> bool BarShown() const;

@@ -1,5 +1,6 @@
 #include "ui/CNewConnectionDialog.h"
 
+#include "settings/CKeyMap.h"
 #include "settings/CSettings.h"
 #include "settings/CTemplateStore.h"
 #include "settings/SettingsTable.h"
@@ -67,9 +68,10 @@ bool NetworkSessionsStartInUtf8(int hostType)
 } // namespace
 
 CNewConnectionDialog::CNewConnectionDialog(CSettings& settings, CKeyMap& keyMap, QSettings& profile,
-                                           const CTemplateStore& templates, IUserPrompt& prompt, QWidget* parent)
+                                           const CTemplateStore& templates, IUserPrompt& prompt, QWidget* parent,
+                                           EditSettings editSettings)
     : QDialog(parent), m_settings(settings), m_keyMap(keyMap), m_profile(profile), m_templates(templates),
-      m_prompt(prompt), m_type(new QComboBox), m_template(new QComboBox),
+      m_prompt(prompt), m_editSettings(std::move(editSettings)), m_type(new QComboBox), m_template(new QComboBox),
       m_settingsButton(new QPushButton(QStringLiteral("&Settings..."))), m_pageArea(new QVBoxLayout),
       m_pages(kTypes.size(), nullptr)
 {
@@ -83,8 +85,7 @@ CNewConnectionDialog::CNewConnectionDialog(CSettings& settings, CKeyMap& keyMap,
     m_template->setCurrentIndex(-1);
     m_template->setMinimumContentsLength(12);
     m_template->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    // The settings property sheet is not part of the program yet.
-    m_settingsButton->setEnabled(false);
+    m_settingsButton->setEnabled(static_cast<bool>(m_editSettings));
 
     auto* top = new QFormLayout;
     top->addRow(QStringLiteral("Connection &Type:"), m_type);
@@ -106,6 +107,7 @@ CNewConnectionDialog::CNewConnectionDialog(CSettings& settings, CKeyMap& keyMap,
     connect(buttons, &QDialogButtonBox::rejected, this, &CNewConnectionDialog::reject);
     connect(m_type, &QComboBox::currentIndexChanged, this, &CNewConnectionDialog::ShowType);
     connect(m_template, &QComboBox::activated, this, &CNewConnectionDialog::LoadTemplate);
+    connect(m_settingsButton, &QPushButton::clicked, this, &CNewConnectionDialog::EditSettingsSheet);
 
     const int type = profile.value(kTypeValue, 0).toInt();
     m_type->setCurrentIndex(type >= 0 && type < m_type->count() ? type : 0);
@@ -140,6 +142,17 @@ void CNewConnectionDialog::LoadTemplate(int index)
     m_templateChosen =
         m_templates.LoadWithMessages(m_template->itemText(index).toStdString(), m_settings, m_keyMap, m_prompt) ||
         m_templateChosen;
+}
+
+void CNewConnectionDialog::EditSettingsSheet()
+{
+    CSettings settings;
+    settings.CopyFrom(m_settings);
+    CKeyMap keyMap = m_keyMap;
+    if (!m_editSettings(settings, keyMap))
+        return;
+    m_settings.CopyFrom(settings);
+    m_keyMap = keyMap;
 }
 
 void CNewConnectionDialog::accept()

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <vector>
 
 class CConnectionPage;
@@ -23,8 +24,12 @@ class CNewConnectionDialog : public QDialog {
     Q_OBJECT
 
 public:
+    // Runs the settings sheet over copies of the session's settings and key map; false when
+    // cancelled. Without one "Settings..." is disabled.
+    using EditSettings = std::function<bool(CSettings&, CKeyMap&)>;
+
     CNewConnectionDialog(CSettings& settings, CKeyMap& keyMap, QSettings& profile, const CTemplateStore& templates,
-                         IUserPrompt& prompt, QWidget* parent = nullptr);
+                         IUserPrompt& prompt, QWidget* parent = nullptr, EditSettings editSettings = {});
 
     QComboBox* Type() const { return m_type; }
     QComboBox* Template() const { return m_template; }
@@ -38,12 +43,14 @@ private:
     // Hides the current page and shows (creating it on first use) the page of type `index`.
     void ShowType(int index);
     void LoadTemplate(int index);
+    void EditSettingsSheet();
 
     CSettings& m_settings;
     CKeyMap& m_keyMap;
     QSettings& m_profile;
     const CTemplateStore& m_templates;
     IUserPrompt& m_prompt;
+    EditSettings m_editSettings;
     QComboBox* m_type;
     QComboBox* m_template;
     QPushButton* m_settingsButton;

@@ -17,8 +17,10 @@ public:
     virtual void OpenSessionFile(const std::string& path, const std::string& scriptFile) = 0;
     // Settings... without a session: edits the default template.
     virtual void EditDefaultSettings() = 0;
-    // The settings property sheet for a session's settings and key map; false when cancelled.
-    virtual bool ShowSettingsSheet(CSettings& settings, CKeyMap& keyMap) = 0;
+    // The settings property sheet over working copies of a session's settings and key map
+    // (`session`) or of the default template's; false when cancelled, and the copies are then
+    // to be dropped.
+    virtual bool ShowSettingsSheet(CSettings& settings, CKeyMap& keyMap, bool session) = 0;
     virtual void ShowHelp() = 0;
     virtual void ShowWebHelp() = 0;
     virtual void ShowAbout() = 0;

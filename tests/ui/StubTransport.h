@@ -55,6 +55,12 @@ public:
         m_written.append(reinterpret_cast<const char*>(bytes), n);
         return true;
     }
+    // What was written to the connection so far.
+    std::string Written()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_written;
+    }
     bool ApplySettings(const CSettings&) override { return true; }
     std::string GetName(const CSettings&) const override { return "Stub"; }
 

@@ -10,6 +10,7 @@
 #include "session/CCapture.h"
 #include "ssh/CSshKeyStore.h"
 #include "ssh/SshWire.h"
+#include "ui/CSettingsSheet.h"
 #include "ui/CVT420View.h"
 
 #include <QComboBox>
@@ -87,7 +88,7 @@ private slots:
                  (QStringList{
                      "Connection: New..., Open..., Close, Save, Save As..., Save As Template..., Settings..., "
                      "Run Script..., Capture to file..., session.ZRN, Exit",
-                     "Edit: ~Copy, Paste, Select All, Find, ~Find Next, ~Record Macro",
+                     "Edit: ~Copy, Paste, Select All, Find, ~Find Next, Record Macro",
                      "View: Toolbar, Status Bar, Chat Line, Button Palette, ~VT Keyboard, Clear Display, History, "
                      "Clear History, Larger Font, Smaller Font",
                      "Window: ~New Window, Cascade, Tile, Arrange Icons, Next, Hold Screen",
@@ -323,7 +324,15 @@ private slots:
         AppFixture f;
         const std::string path = f.Path("default.ZRN");
         QVERIFY(!std::filesystem::exists(path));
+        bool sheetShown = false;
+        OnNextModal([&](QWidget* modal) {
+            auto* sheet = qobject_cast<CSettingsSheet*>(modal);
+            QVERIFY(sheet != nullptr);
+            sheetShown = true;
+            sheet->accept();
+        });
         f.Frame().Action(Command::Settings)->trigger();
+        QVERIFY(sheetShown);
         QVERIFY(std::filesystem::exists(path));
         CSettings settings;
         CKeyMap keyMap;
