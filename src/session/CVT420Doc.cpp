@@ -56,6 +56,7 @@ bool CVT420Doc::CDocSettings::AcceptChange(int number, int)
 
 CVT420Doc::CVT420Doc(CUiDispatcher& ui, IUserPrompt& prompt, TransportFactory makeTransport)
     : m_ui(ui), m_prompt(prompt), m_makeTransport(std::move(makeTransport)),
+      m_printer(std::make_unique<CPrinterChannel>([this](const std::string& message) { PostMessage(message); })),
       m_terminal(std::make_unique<CVT420Terminal>(m_settings, *this)),
       m_scripts(std::make_unique<CScriptList>(std::make_shared<CDocScriptSession>(*this)))
 {
@@ -69,6 +70,7 @@ CVT420Doc::~CVT420Doc()
     DestroyTransport();
     RemoveTransfer();
     m_terminal->RemoveReceiveTap(*m_scripts);
+    m_printer.reset();
     m_ui.CancelPosted(this);
 }
 
@@ -564,7 +566,8 @@ void CVT420Doc::RequestZModemReceive()
     TellMonitor([](ITerminalHost& m) { m.RequestZModemReceive(); });
 }
 
-// Printing is not the session's yet: only the monitor hears of it.
+// Printing: the printer controller's bytes go to the printer channel; the monitor hears of
+// every request.
 
 void CVT420Doc::PrintScreenLines(int first, int last)
 {
@@ -583,11 +586,16 @@ void CVT420Doc::SetAutoPrint(bool on)
 
 void CVT420Doc::SetPrinterController(bool on)
 {
+    if (on)
+        m_printer->Start(PrintJob::FromSettings(m_settings));
+    else
+        m_printer->Stop();
     TellMonitor([on](ITerminalHost& m) { m.SetPrinterController(on); });
 }
 
 void CVT420Doc::PrinterByte(uint8_t b)
 {
+    m_printer->Put(b);
     TellMonitor([b](ITerminalHost& m) { m.PrinterByte(b); });
 }
 
@@ -600,6 +608,17 @@ void CVT420Doc::StartScript(std::string_view text, bool isFile, bool startedByHo
 
 // ---------------------------------------------------------------------------------------
 // ITransportSite
+
+void CVT420Doc::TakeHostOutput(const uint8_t* bytes, size_t n)
+{
+    m_terminal->Receive(bytes, n);
+    m_printer->Deliver();
+}
+
+void CVT420Doc::PostMessage(std::string message)
+{
+    m_ui.Post(this, [this, message = std::move(message)] { m_prompt.Message(message, PromptButtons::Ok, PromptAnswer::Ok); });
+}
 
 void CVT420Doc::ShowMessage(std::string_view text)
 {

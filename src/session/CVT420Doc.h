@@ -26,6 +26,7 @@
 #include "session/IDocView.h"
 #include "settings/CKeyMap.h"
 #include "platform/CStateLock.h"
+#include "print/CPrinterChannel.h"
 #include "settings/CSettings.h"
 #include "terminal/CVT420Terminal.h"
 #include "terminal/ITerminalHost.h"
@@ -205,7 +206,7 @@ public:
     void StartScript(std::string_view text, bool isFile, bool startedByHost) override;
 
     // ITransportSite
-    void TakeHostOutput(const uint8_t* bytes, size_t n) override { m_terminal->Receive(bytes, n); }
+    void TakeHostOutput(const uint8_t* bytes, size_t n) override;
     ITransfer* Transfer() override { return m_transferInUse.load(); }
     IMacroRecorder* Recorder() override { return m_recorder.load(); }
     CUiDispatcher& Ui() override { return m_ui; }
@@ -228,6 +229,8 @@ private:
     };
 
     std::string ConnectionName() const;
+    // Shows `message` on the UI thread without waiting for it (from any thread).
+    void PostMessage(std::string message);
     void TitleNewConnection();
     bool SaveTo(const std::string& path);
     bool ConfirmDisconnect();
@@ -270,6 +273,10 @@ private:
     std::atomic<CCapture*> m_capture{nullptr};
     CDocSettings m_settings;
     CKeyMap m_keyMap;
+    // The printer controller's job: started, fed and stopped under the state lock (by the
+    // terminal on the I/O thread); its worker ends before the document's posted calls are
+    // dropped, since its failure reports post to the UI thread.
+    std::unique_ptr<CPrinterChannel> m_printer;
     std::unique_ptr<CVT420Terminal> m_terminal;
     std::unique_ptr<CTransport> m_transport;
     std::unique_ptr<ITransfer> m_transfer;
