@@ -1,31 +1,36 @@
 #include "pages/CPagePrinter.h"
 
-#include "settings/CSettings.h"
+#include "print/PrintJob.h"
 
+#include <QFont>
 #include <QFontMetrics>
 #include <QPrinter>
 
 #include <algorithm>
 
-QFont CPagePrinter::PrintFont(const CSettings& settings)
+namespace {
+
+QFont PrintFont(const PrintJob& job)
 {
-    QFont font(QString::fromStdString(settings.GetString(Setting::PrintFontName)));
-    font.setPointSize(std::clamp(settings.GetInt(Setting::PrintFontSize), 4, 64));
-    font.setBold(settings.GetInt(Setting::PrintFontBold) != 0);
+    QFont font(QString::fromStdString(job.fontName));
+    font.setPointSize(job.fontSize);
+    font.setBold(job.fontBold);
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     return font;
 }
 
-std::string CPagePrinter::Begin(QPrinter& printer, const QFont& font, const std::string& title)
+} // namespace
+
+std::string CPagePrinter::Begin(QPrinter& printer, const PrintJob& job)
 {
     if (!printer.isValid())
         return kCannotSetup;
-    printer.setDocName(QString::fromStdString(title));
+    printer.setDocName(QString::fromStdString(job.title));
     if (!m_painter.begin(&printer))
         return kCannotStart;
     m_printer = &printer;
-    m_painter.setFont(font);
+    m_painter.setFont(PrintFont(job));
     const QFontMetrics metrics = m_painter.fontMetrics();
     m_cellHeight = std::max(1, metrics.height());
     m_ascent = metrics.ascent();

@@ -7,13 +7,12 @@
 // Threads: the thread that begins the document prints all of it (Qt painting is not shared
 // between threads); the QPrinter outlives the document.
 
-#include <QFont>
 #include <QPainter>
 
 #include <string>
 #include <string_view>
 
-class CSettings;
+struct PrintJob;
 class QPrinter;
 
 class CPagePrinter {
@@ -21,11 +20,9 @@ public:
     static constexpr const char* kCannotSetup = "Cannot setup printer.";
     static constexpr const char* kCannotStart = "Cannot start printer job.";
 
-    // The font "PrintFontName", "PrintFontSize" and "PrintFontBold" describe.
-    static QFont PrintFont(const CSettings& settings);
-
-    // Begins the document named `title`; the message that says why it could not, or empty.
-    std::string Begin(QPrinter& printer, const QFont& font, const std::string& title);
+    // Begins the document in the job's font and with its title; the message that says why it
+    // could not, or empty.
+    std::string Begin(QPrinter& printer, const PrintJob& job);
     void PrintLine(std::u16string_view text);
     // Ends the document; false when a page could not be started.
     bool End();

@@ -5,7 +5,8 @@
 #include "cli/CommandFailure.h"
 #include "cli/ReplayCommand.h"
 #include "pages/CPagePrinter.h"
-#include "pages/TerminalPages.h"
+#include "print/PrintJob.h"
+#include "session/PrintedLines.h"
 #include "terminal/CVT420Terminal.h"
 
 #include <QGuiApplication>
@@ -34,9 +35,12 @@ int PrintToPdf(ReplayInput& input, const std::string& out)
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QString::fromStdString(out));
     CPagePrinter pages;
-    if (std::string error = pages.Begin(printer, CPagePrinter::PrintFont(input.settings), input.path); !error.empty())
+    if (std::string error = pages.Begin(printer, PrintJob::Pages(input.settings, input.path)); !error.empty())
         return Fail(error);
-    PrintAllLines(pages, terminal.Screen(), input.settings.GetInt(Setting::Columns));
+    const CScreenBuffer& screen = terminal.Screen();
+    for (const std::u16string& line : PrintedLines(screen, input.settings.GetInt(Setting::Columns), 0,
+                                                   screen.HistoryCount() + screen.Lines() - 1))
+        pages.PrintLine(line);
     if (!pages.End())
         return Fail("cannot write \"" + out + "\"");
 

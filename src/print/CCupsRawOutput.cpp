@@ -27,23 +27,21 @@ bool CCupsRawOutput::FindQueue(std::string& name, int& error) const
     return true;
 }
 
-bool CCupsRawOutput::Open(int& error)
+std::string CCupsRawOutput::Open()
 {
-    if (!FindQueue(m_name, error))
-        return false;
+    if (int error = 0; !FindQueue(m_name, error))
+        return CannotInitialize(error);
     m_jobId = cupsCreateJob(CUPS_HTTP_DEFAULT, m_name.c_str(), kJobTitle, 0, nullptr);
-    if (m_jobId == 0) {
-        error = cupsLastError();
-        return false;
-    }
+    if (m_jobId == 0)
+        return CannotInitialize(cupsLastError());
     if (cupsStartDocument(CUPS_HTTP_DEFAULT, m_name.c_str(), m_jobId, kJobTitle, CUPS_FORMAT_RAW, 1) !=
         HTTP_STATUS_CONTINUE) {
-        error = cupsLastError();
+        const int error = cupsLastError();
         cupsCancelJob2(CUPS_HTTP_DEFAULT, m_name.c_str(), m_jobId, 0);
         m_jobId = 0;
-        return false;
+        return CannotInitialize(error);
     }
-    return true;
+    return {};
 }
 
 bool CCupsRawOutput::Write(const uint8_t* bytes, size_t n)

@@ -15,7 +15,7 @@ public:
     explicit CCupsRawOutput(std::string queue) : m_queue(std::move(queue)) {}
     ~CCupsRawOutput() override;
 
-    bool Open(int& error) override;
+    std::string Open() override;
     bool Write(const uint8_t* bytes, size_t n) override;
     void Close() override;
 

@@ -9,17 +9,17 @@ CPortOutput::~CPortOutput()
     Close();
 }
 
-bool CPortOutput::Open(int& error)
+std::string CPortOutput::Open()
 {
     // Not blocking while opening, so that a device nobody serves fails at once; blocking
     // afterwards, so that each write waits for the device.
     m_fd = ::open(m_path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (m_fd < 0 || ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK) < 0) {
-        error = errno;
+        const int error = errno;
         Close();
-        return false;
+        return CannotInitialize(error);
     }
-    return true;
+    return {};
 }
 
 bool CPortOutput::Write(const uint8_t* bytes, size_t n)

@@ -12,7 +12,7 @@ public:
     explicit CPortOutput(std::string path) : m_path(std::move(path)) {}
     ~CPortOutput() override;
 
-    bool Open(int& error) override;
+    std::string Open() override;
     bool Write(const uint8_t* bytes, size_t n) override;
     void Close() override;
 

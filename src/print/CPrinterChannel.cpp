@@ -3,15 +3,19 @@
 #include "print/CCupsRawOutput.h"
 #include "print/CPortOutput.h"
 
-#include <cstdio>
 
 namespace {
 constexpr uint8_t kFormFeed = 0x0C;
 }
 
-CPrinterChannel::CPrinterChannel(FailureReport report, PageOutputFactory pages)
-    : m_report(std::move(report)), m_pages(std::move(pages)), m_worker([this] { Run(); })
+CPrinterChannel::CPrinterChannel(FailureReport report) : m_report(std::move(report)), m_worker([this] { Run(); })
 {
+}
+
+void CPrinterChannel::SetPageOutputs(PageOutputFactory pages)
+{
+    const std::lock_guard lock(m_mutex);
+    m_pages = std::move(pages);
 }
 
 CPrinterChannel::~CPrinterChannel()
@@ -27,21 +31,41 @@ CPrinterChannel::~CPrinterChannel()
 void CPrinterChannel::Start(const PrintJob& job)
 {
     Deliver();
-    Push({Command::START, job, {}});
+    Push({Command::START, job, {}, {}});
 }
 
 void CPrinterChannel::Deliver()
 {
     if (m_collected.empty())
         return;
-    Push({Command::BYTES, {}, std::move(m_collected)});
+    Push({Command::BYTES, {}, std::move(m_collected), {}});
     m_collected.clear();
 }
 
 void CPrinterChannel::Stop()
 {
     Deliver();
-    Push({Command::STOP, {}, {}});
+    Push({Command::STOP, {}, {}, {}});
+}
+
+void CPrinterChannel::StartAutoPrint(const PrintJob& job)
+{
+    Push({Command::AUTO_START, job, {}, {}});
+}
+
+void CPrinterChannel::AutoPrintLine(std::u16string text)
+{
+    Push({Command::LINE, {}, {}, {std::move(text)}});
+}
+
+void CPrinterChannel::StopAutoPrint()
+{
+    Push({Command::AUTO_STOP, {}, {}, {}});
+}
+
+void CPrinterChannel::PrintLines(const PrintJob& job, std::vector<std::u16string> lines)
+{
+    Push({Command::DOCUMENT, job, {}, std::move(lines)});
 }
 
 void CPrinterChannel::Push(Command command)
@@ -86,6 +110,8 @@ void CPrinterChannel::Run()
     }
     lock.unlock();
     CloseJob();
+    if (m_autoPrint)
+        m_autoPrint->Close();
 }
 
 void CPrinterChannel::Execute(Command& command)
@@ -103,33 +129,63 @@ void CPrinterChannel::Execute(Command& command)
     case Command::STOP:
         EndBurst();
         break;
+    case Command::AUTO_START:
+        if (!m_autoPrint)
+            m_autoPrint = OpenOutput(command.job);
+        break;
+    case Command::LINE:
+        if (m_autoPrint)
+            m_autoPrint->WriteLine(command.lines.front());
+        break;
+    case Command::AUTO_STOP:
+        if (m_autoPrint)
+            m_autoPrint->Close();
+        m_autoPrint.reset();
+        break;
+    case Command::DOCUMENT:
+        PrintDocument(command);
+        break;
     }
+}
+
+void CPrinterChannel::PrintDocument(const Command& command)
+{
+    const std::unique_ptr<IPrinterOutput> output = OpenOutput(command.job);
+    if (!output)
+        return;
+    for (const std::u16string& line : command.lines)
+        output->WriteLine(line);
+    output->Close();
 }
 
 void CPrinterChannel::OpenJob(const PrintJob& job)
 {
-    std::unique_ptr<IPrinterOutput> output = MakeOutput(job);
-    int error = 0;
-    if (output && output->Open(error)) {
-        m_output = std::move(output);
-        m_job = job;
-        return;
-    }
-    char message[80];
-    std::snprintf(message, sizeof message, kCannotInitialize, error);
-    if (m_report)
-        m_report(message);
+    m_output = OpenOutput(job);
+    m_job = job;
 }
 
-std::unique_ptr<IPrinterOutput> CPrinterChannel::MakeOutput(const PrintJob& job) const
+std::unique_ptr<IPrinterOutput> CPrinterChannel::OpenOutput(const PrintJob& job)
+{
+    std::unique_ptr<IPrinterOutput> output = MakeOutput(job);
+    const std::string failure = output ? output->Open() : IPrinterOutput::CannotInitialize(0);
+    if (failure.empty())
+        return output;
+    if (m_report)
+        m_report(failure);
+    return nullptr;
+}
+
+std::unique_ptr<IPrinterOutput> CPrinterChannel::MakeOutput(const PrintJob& job)
 {
     switch (job.kind) {
     case PrintJob::RAW_QUEUE:
         return std::make_unique<CCupsRawOutput>(job.queue);
     case PrintJob::PORT:
         return std::make_unique<CPortOutput>(job.portPath);
-    case PrintJob::PAGES:
+    case PrintJob::PAGES: {
+        const std::lock_guard lock(m_mutex);
         return m_pages ? m_pages(job) : nullptr;
+    }
     }
     return nullptr;
 }

@@ -6,15 +6,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 class IPrinterOutput {
 public:
     virtual ~IPrinterOutput() = default;
 
-    // Starts the job; false with the system's error code in `error`.
-    virtual bool Open(int& error) = 0;
+    static constexpr const char* kCannotInitialize = "Cannot initialize printer. Error code = %d";
+    // kCannotInitialize with the system's error code.
+    static std::string CannotInitialize(int error);
+
+    // Starts the job; the message that says why it could not, or empty.
+    virtual std::string Open() = 0;
     // False when the bytes could not be written; the job stays open.
     virtual bool Write(const uint8_t* bytes, size_t n) = 0;
+    // A line of text; only page output prints lines (false elsewhere).
+    virtual bool WriteLine(std::u16string_view /*text*/) { return false; }
     // Ends the job: what was written goes to the printer.
     virtual void Close() = 0;
 };

@@ -10,6 +10,7 @@
 #include "ssh/SshSessionDefaults.h"
 #include "session/CCapture.h"
 #include "session/CFileTransfer.h"
+#include "session/PrintedLines.h"
 #include "zmodem/CSendFile.h"
 #include "transport/CEchoTransport.h"
 #include "transport/CModemTransport.h"
@@ -569,25 +570,56 @@ void CVT420Doc::RequestZModemReceive()
 // Printing: the printer controller's bytes go to the printer channel; the monitor hears of
 // every request.
 
+void CVT420Doc::PrintLines(int first, int last)
+{
+    const std::lock_guard lock(m_state);
+    PrintGlobalLines(first, last);
+}
+
+int CVT420Doc::TotalLines()
+{
+    const std::lock_guard lock(m_state);
+    return m_terminal->Screen().HistoryCount() + m_terminal->Screen().Lines();
+}
+
+void CVT420Doc::PrintGlobalLines(int first, int last)
+{
+    m_printer->PrintLines(PagesJob(), PrintedLines(m_terminal->Screen(), m_settings.GetInt(Setting::Columns), first, last));
+}
+
+// Screen rows first..last: a negative first is row 0, last at most the page's last row.
 void CVT420Doc::PrintScreenLines(int first, int last)
 {
+    const CScreenBuffer& screen = m_terminal->Screen();
+    const int history = screen.HistoryCount();
+    PrintGlobalLines(std::max(first, 0) + history, std::min(last, screen.Lines() - 1) + history);
     TellMonitor([first, last](ITerminalHost& m) { m.PrintScreenLines(first, last); });
 }
 
+// While auto print runs, the row goes to its document; otherwise it is a document of its own.
 void CVT420Doc::PrintCursorLine(int row)
 {
+    const CScreenBuffer& screen = m_terminal->Screen();
+    if (m_terminal->PrintMode() == CVT420Terminal::PRINT_AUTO)
+        m_printer->AutoPrintLine(PrintedText(screen.ScreenRow(row), m_settings.GetInt(Setting::Columns)));
+    else
+        PrintGlobalLines(row + screen.HistoryCount(), row + screen.HistoryCount());
     TellMonitor([row](ITerminalHost& m) { m.PrintCursorLine(row); });
 }
 
 void CVT420Doc::SetAutoPrint(bool on)
 {
+    if (on)
+        m_printer->StartAutoPrint(PagesJob());
+    else
+        m_printer->StopAutoPrint();
     TellMonitor([on](ITerminalHost& m) { m.SetAutoPrint(on); });
 }
 
 void CVT420Doc::SetPrinterController(bool on)
 {
     if (on)
-        m_printer->Start(PrintJob::FromSettings(m_settings));
+        m_printer->Start(PrintJob::FromSettings(m_settings, kProgramTitle));
     else
         m_printer->Stop();
     TellMonitor([on](ITerminalHost& m) { m.SetPrinterController(on); });

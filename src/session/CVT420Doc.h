@@ -188,6 +188,12 @@ public:
     void SetReceiveFolder(std::string folder) { m_receiveFolder = std::move(folder); }
     std::string ReceiveFolder();
 
+    // Printing. The page printing commands (UI thread): global lines first..last (history,
+    // then screen), clamped, as one page document. The channel, for its page output and waits.
+    void PrintLines(int first, int last);
+    int TotalLines();
+    CPrinterChannel& Printer() { return *m_printer; }
+
     // ITerminalHost
     void SendToHost(std::string_view bytes) override;
     void HistoryChanged() override;
@@ -229,6 +235,9 @@ private:
     };
 
     std::string ConnectionName() const;
+    // A page document's job, from the settings (state held).
+    PrintJob PagesJob() const { return PrintJob::Pages(m_settings, kProgramTitle); }
+    void PrintGlobalLines(int first, int last);
     // Shows `message` on the UI thread without waiting for it (from any thread).
     void PostMessage(std::string message);
     void TitleNewConnection();

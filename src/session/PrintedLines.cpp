@@ -1,8 +1,7 @@
-#include "pages/TerminalPages.h"
-
-#include "pages/CPagePrinter.h"
+#include "session/PrintedLines.h"
 
 #include <algorithm>
+#include <iterator>
 
 std::u16string PrintedText(const CScreenBuffer::Row& row, int columns)
 {
@@ -15,14 +14,11 @@ std::u16string PrintedText(const CScreenBuffer::Row& row, int columns)
     return text;
 }
 
-void PrintScreenLines(CPagePrinter& pages, const CScreenBuffer& screen, int columns, int first, int last)
+std::vector<std::u16string> PrintedLines(const CScreenBuffer& screen, int columns, int first, int last)
 {
+    std::vector<std::u16string> lines;
     last = std::min(last, screen.HistoryCount() + screen.Lines() - 1);
     for (int g = std::max(first, 0); g <= last; ++g)
-        pages.PrintLine(PrintedText(screen.Line(g), columns));
-}
-
-void PrintAllLines(CPagePrinter& pages, const CScreenBuffer& screen, int columns)
-{
-    PrintScreenLines(pages, screen, columns, 0, screen.HistoryCount() + screen.Lines() - 1);
+        lines.push_back(PrintedText(screen.Line(g), columns));
+    return lines;
 }
