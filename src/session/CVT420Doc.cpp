@@ -576,6 +576,13 @@ void CVT420Doc::PrintLines(int first, int last)
     PrintGlobalLines(first, last);
 }
 
+void CVT420Doc::PrintPage()
+{
+    const std::lock_guard lock(m_state);
+    const CScreenBuffer& screen = m_terminal->Screen();
+    PrintGlobalLines(screen.HistoryCount(), screen.HistoryCount() + screen.Lines() - 1);
+}
+
 int CVT420Doc::TotalLines()
 {
     const std::lock_guard lock(m_state);

@@ -191,6 +191,8 @@ public:
     // Printing. The page printing commands (UI thread): global lines first..last (history,
     // then screen), clamped, as one page document. The channel, for its page output and waits.
     void PrintLines(int first, int last);
+    // Print Page: the screen's lines.
+    void PrintPage();
     int TotalLines();
     CPrinterChannel& Printer() { return *m_printer; }
 

@@ -98,6 +98,9 @@ private:
     void OnClearDisplay();
     void OnHistory();
     void OnClearHistory();
+    void OnPrintPage();
+    void OnPrintSelection();
+    void OnPrintAll();
     void OnRunScript();
     void OnArrangeIcons();
     void OnHoldScreen();
