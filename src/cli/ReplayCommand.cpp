@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr size_t kDefaultChunk = 2048;
-
 int Fail(const std::string& message)
 {
     return CommandFailure("replay", message);
@@ -51,49 +49,62 @@ bool Feed(std::istream& in, size_t chunk, CVT420Terminal& terminal)
 
 } // namespace
 
-int RunReplayCommand(int argc, char** argv)
+std::string ReplayInput::Take(int argc, char** argv, int& i, bool& taken)
 {
-    CSettings settings;
-    size_t chunk = kDefaultChunk;
-    std::string path = "-";
-    bool havePath = false;
-
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--set" && hasValue) {
-            if (std::string error = ApplySettingOption(settings, argv[++i]); !error.empty())
-                return Fail(error);
-        } else if (arg == "--chunk" && hasValue) {
-            const std::string value = argv[++i];
-            const auto result = std::from_chars(value.data(), value.data() + value.size(), chunk);
-            if (result.ec != std::errc() || result.ptr != value.data() + value.size() || chunk == 0)
-                return Fail("--chunk needs a positive number");
-        } else if ((arg == "-" || arg.rfind("-", 0) != 0) && !havePath) {
-            path = arg;
-            havePath = true;
-        } else {
-            return Fail("unexpected argument \"" + arg + "\"");
-        }
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    taken = true;
+    if (arg == "--set" && hasValue)
+        return ApplySettingOption(settings, argv[++i]);
+    if (arg == "--chunk" && hasValue) {
+        const std::string value = argv[++i];
+        const auto result = std::from_chars(value.data(), value.data() + value.size(), chunk);
+        if (result.ec != std::errc() || result.ptr != value.data() + value.size() || chunk == 0)
+            return "--chunk needs a positive number";
+        return {};
     }
+    if ((arg == "-" || arg.rfind("-", 0) != 0) && !havePath) {
+        path = arg;
+        havePath = true;
+        return {};
+    }
+    taken = false;
+    return {};
+}
 
+std::string ReplayInput::FeedTo(CVT420Terminal& terminal) const
+{
     std::ifstream file;
     if (path != "-") {
         file.open(path, std::ios::binary);
         if (!file)
-            return Fail("cannot read \"" + path + "\"");
+            return "cannot read \"" + path + "\"";
     }
-    std::istream& in = path == "-" ? std::cin : file;
+    if (!Feed(path == "-" ? std::cin : file, chunk, terminal))
+        return "cannot read \"" + path + "\"";
+    return {};
+}
+
+int RunReplayCommand(int argc, char** argv)
+{
+    ReplayInput input;
+    for (int i = 0; i < argc; ++i) {
+        bool taken = false;
+        if (std::string error = input.Take(argc, argv, i, taken); !error.empty())
+            return Fail(error);
+        if (!taken)
+            return Fail("unexpected argument \"" + std::string(argv[i]) + "\"");
+    }
 
     CRecordingHost host;
-    CVT420Terminal terminal(settings, host);
+    CVT420Terminal terminal(input.settings, host);
     terminal.Reset(false);
-    if (!Feed(in, chunk, terminal))
-        return Fail("cannot read \"" + path + "\"");
+    if (std::string error = input.FeedTo(terminal); !error.empty())
+        return Fail(error);
 
     CJsonWriter json;
     json.BeginObject();
-    WriteScreenDump(json, terminal, settings, host.Replies(), host.Requests());
+    WriteScreenDump(json, terminal, input.settings, host.Replies(), host.Requests());
     json.EndObject();
     std::cout << json.Result() << "\n";
     return 0;

@@ -7,6 +7,7 @@
 #include "cli/KeysCommand.h"
 #include "cli/KeystoreCommand.h"
 #include "cli/LinesCommand.h"
+#include "cli/PrintCommand.h"
 
 #include <cstring>
 #include <exception>
@@ -68,7 +69,10 @@ constexpr const char* kUsage =
     "       brindlark-cli run --set HostType=1 --set Port=P [--set Speed=S ...] ...\n"
     "       brindlark-cli run --set HostType=3 --set Port=N --set HostName=NUMBER ...\n"
     "  Opens the serial line COM(P+1) or dials NUMBER on modem N from the settings alone (no TARGET).\n"
-    "  A call or port that fails prints its message on standard error and exits 1.\n";
+    "  A call or port that fails prints its message on standard error and exits 1.\n"
+    "       brindlark-cli print --pdf OUT [--set Key=Value]... [--chunk N] [FILE|-]\n"
+    "  Replays FILE as replay does and prints the history and screen lines as pages in the print\n"
+    "  font into the PDF file OUT; prints {\"pages\", \"linesPerPage\", \"charactersPerLine\"} as JSON.\n";
 
 struct Command {
     const char* name;
@@ -83,6 +87,7 @@ constexpr Command kCommands[] = {
     {"keystore", RunKeystoreCommand},
     {"ports", RunPortsCommand},
     {"modems", RunModemsCommand},
+    {"print", RunPrintCommand},
 };
 
 // Exit status when the system refuses what a command needs (descriptors, threads, memory).

@@ -10,6 +10,7 @@
 #include "ssh/SshSessionDefaults.h"
 #include "session/CCapture.h"
 #include "session/CFileTransfer.h"
+#include "session/PrintedLines.h"
 #include "zmodem/CSendFile.h"
 #include "transport/CEchoTransport.h"
 #include "transport/CModemTransport.h"
@@ -56,6 +57,7 @@ bool CVT420Doc::CDocSettings::AcceptChange(int number, int)
 
 CVT420Doc::CVT420Doc(CUiDispatcher& ui, IUserPrompt& prompt, TransportFactory makeTransport)
     : m_ui(ui), m_prompt(prompt), m_makeTransport(std::move(makeTransport)),
+      m_printer(std::make_unique<CPrinterChannel>([this](const std::string& message) { PostMessage(message); })),
       m_terminal(std::make_unique<CVT420Terminal>(m_settings, *this)),
       m_scripts(std::make_unique<CScriptList>(std::make_shared<CDocScriptSession>(*this)))
 {
@@ -69,6 +71,7 @@ CVT420Doc::~CVT420Doc()
     DestroyTransport();
     RemoveTransfer();
     m_terminal->RemoveReceiveTap(*m_scripts);
+    m_printer.reset();
     m_ui.CancelPosted(this);
 }
 
@@ -573,30 +576,74 @@ void CVT420Doc::RequestZModemReceive()
     TellMonitor([](ITerminalHost& m) { m.RequestZModemReceive(); });
 }
 
-// Printing is not the session's yet: only the monitor hears of it.
+// Printing: the printer controller's bytes go to the printer channel; the monitor hears of
+// every request.
 
+void CVT420Doc::PrintLines(int first, int last)
+{
+    const std::lock_guard lock(m_state);
+    PrintGlobalLines(first, last);
+}
+
+void CVT420Doc::PrintPage()
+{
+    const std::lock_guard lock(m_state);
+    const CScreenBuffer& screen = m_terminal->Screen();
+    PrintGlobalLines(screen.HistoryCount(), screen.HistoryCount() + screen.Lines() - 1);
+}
+
+int CVT420Doc::TotalLines()
+{
+    const std::lock_guard lock(m_state);
+    return m_terminal->Screen().HistoryCount() + m_terminal->Screen().Lines();
+}
+
+void CVT420Doc::PrintGlobalLines(int first, int last)
+{
+    m_printer->PrintLines(PagesJob(), PrintedLines(m_terminal->Screen(), m_settings.GetInt(Setting::Columns), first, last));
+}
+
+// Screen rows first..last: a negative first is row 0, last at most the page's last row.
 void CVT420Doc::PrintScreenLines(int first, int last)
 {
+    const CScreenBuffer& screen = m_terminal->Screen();
+    const int history = screen.HistoryCount();
+    PrintGlobalLines(std::max(first, 0) + history, std::min(last, screen.Lines() - 1) + history);
     TellMonitor([first, last](ITerminalHost& m) { m.PrintScreenLines(first, last); });
 }
 
+// While auto print runs, the row goes to its document; otherwise it is a document of its own.
 void CVT420Doc::PrintCursorLine(int row)
 {
+    const CScreenBuffer& screen = m_terminal->Screen();
+    if (m_terminal->PrintMode() == CVT420Terminal::PRINT_AUTO)
+        m_printer->AutoPrintLine(PrintedText(screen.ScreenRow(row), m_settings.GetInt(Setting::Columns)));
+    else
+        PrintGlobalLines(row + screen.HistoryCount(), row + screen.HistoryCount());
     TellMonitor([row](ITerminalHost& m) { m.PrintCursorLine(row); });
 }
 
 void CVT420Doc::SetAutoPrint(bool on)
 {
+    if (on)
+        m_printer->StartAutoPrint(PagesJob());
+    else
+        m_printer->StopAutoPrint();
     TellMonitor([on](ITerminalHost& m) { m.SetAutoPrint(on); });
 }
 
 void CVT420Doc::SetPrinterController(bool on)
 {
+    if (on)
+        m_printer->Start(PrintJob::FromSettings(m_settings, kProgramTitle));
+    else
+        m_printer->Stop();
     TellMonitor([on](ITerminalHost& m) { m.SetPrinterController(on); });
 }
 
 void CVT420Doc::PrinterByte(uint8_t b)
 {
+    m_printer->Put(b);
     TellMonitor([b](ITerminalHost& m) { m.PrinterByte(b); });
 }
 
@@ -609,6 +656,17 @@ void CVT420Doc::StartScript(std::string_view text, bool isFile, bool startedByHo
 
 // ---------------------------------------------------------------------------------------
 // ITransportSite
+
+void CVT420Doc::TakeHostOutput(const uint8_t* bytes, size_t n)
+{
+    m_terminal->Receive(bytes, n);
+    m_printer->Deliver();
+}
+
+void CVT420Doc::PostMessage(std::string message)
+{
+    m_ui.Post(this, [this, message = std::move(message)] { m_prompt.Message(message, PromptButtons::Ok, PromptAnswer::Ok); });
+}
 
 void CVT420Doc::ShowMessage(std::string_view text)
 {

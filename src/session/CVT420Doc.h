@@ -26,6 +26,7 @@
 #include "session/IDocView.h"
 #include "settings/CKeyMap.h"
 #include "platform/CStateLock.h"
+#include "print/CPrinterChannel.h"
 #include "settings/CSettings.h"
 #include "terminal/CVT420Terminal.h"
 #include "terminal/ITerminalHost.h"
@@ -190,6 +191,14 @@ public:
     void SetReceiveFolder(std::string folder) { m_receiveFolder = std::move(folder); }
     std::string ReceiveFolder();
 
+    // Printing. The page printing commands (UI thread): global lines first..last (history,
+    // then screen), clamped, as one page document. The channel, for its page output and waits.
+    void PrintLines(int first, int last);
+    // Print Page: the screen's lines.
+    void PrintPage();
+    int TotalLines();
+    CPrinterChannel& Printer() { return *m_printer; }
+
     // ITerminalHost
     void SendToHost(std::string_view bytes) override;
     void HistoryChanged() override;
@@ -208,7 +217,7 @@ public:
     void StartScript(std::string_view text, bool isFile, bool startedByHost) override;
 
     // ITransportSite
-    void TakeHostOutput(const uint8_t* bytes, size_t n) override { m_terminal->Receive(bytes, n); }
+    void TakeHostOutput(const uint8_t* bytes, size_t n) override;
     ITransfer* Transfer() override { return m_transferInUse.load(); }
     IMacroRecorder* Recorder() override { return m_recorder.load(); }
     CUiDispatcher& Ui() override { return m_ui; }
@@ -232,6 +241,11 @@ private:
     };
 
     std::string ConnectionName() const;
+    // A page document's job, from the settings (state held).
+    PrintJob PagesJob() const { return PrintJob::Pages(m_settings, kProgramTitle); }
+    void PrintGlobalLines(int first, int last);
+    // Shows `message` on the UI thread without waiting for it (from any thread).
+    void PostMessage(std::string message);
     void TitleNewConnection();
     bool SaveTo(const std::string& path);
     bool ConfirmDisconnect();
@@ -274,6 +288,10 @@ private:
     std::atomic<CCapture*> m_capture{nullptr};
     CDocSettings m_settings;
     CKeyMap m_keyMap;
+    // The printer controller's job: started, fed and stopped under the state lock (by the
+    // terminal on the I/O thread); its worker ends before the document's posted calls are
+    // dropped, since its failure reports post to the UI thread.
+    std::unique_ptr<CPrinterChannel> m_printer;
     std::unique_ptr<CVT420Terminal> m_terminal;
     std::unique_ptr<CTransport> m_transport;
     std::unique_ptr<ITransfer> m_transfer;

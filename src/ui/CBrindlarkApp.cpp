@@ -1,5 +1,6 @@
 #include "ui/CBrindlarkApp.h"
 
+#include "pages/CQtPageOutput.h"
 #include "platform/IUserPrompt.h"
 #include "platform/UserFolder.h"
 #include "session/CommandLineTarget.h"
@@ -56,6 +57,9 @@ CBrindlarkApp::NewSession CBrindlarkApp::MakeSession()
     NewSession session{std::make_unique<CVT420Doc>(m_ui, m_prompt, m_makeTransport), nullptr};
     session.capture = std::make_unique<CCapture>(session.doc->Settings());
     session.doc->SetCapture(session.capture.get());
+    // Page jobs go to the chosen print queue through Qt print support.
+    session.doc->Printer().SetPageOutputs(
+        [](const PrintJob& job) { return std::make_unique<CQtPageOutput>(job, std::string()); });
     return session;
 }
 

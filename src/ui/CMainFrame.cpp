@@ -130,9 +130,9 @@ const CMainFrame::Binding* CMainFrame::BindingOf(Command command)
         {C::ArrangeIcons, &M::OnArrangeIcons, &M::HasSession, nullptr},
         {C::Next, &M::OnNext, &M::HasSession, nullptr},
         {C::HoldScreen, &M::OnHoldScreen, &M::HasConnection, &M::IsHeld},
-        {C::PrintPage, nullptr, nullptr, nullptr},
-        {C::PrintSelection, nullptr, nullptr, nullptr},
-        {C::PrintAll, nullptr, nullptr, nullptr},
+        {C::PrintPage, &M::OnPrintPage, &M::HasSession, nullptr},
+        {C::PrintSelection, &M::OnPrintSelection, &M::HasSelection, nullptr},
+        {C::PrintAll, &M::OnPrintAll, &M::HasSession, nullptr},
         {C::PrintingMode, nullptr, nullptr, nullptr},
         {C::ReceiveZModem, &M::OnReceiveZModem, &M::CanStartTransfer, nullptr},
         {C::SendZModem, &M::OnSendZModem, &M::CanStartTransfer, nullptr},
@@ -705,6 +705,25 @@ void CMainFrame::OnHistory()
 void CMainFrame::OnClearHistory()
 {
     ActiveDoc()->ClearHistory();
+}
+
+void CMainFrame::OnPrintPage()
+{
+    ActiveDoc()->PrintPage();
+}
+
+// The lines from the selection's first to its last.
+void CMainFrame::OnPrintSelection()
+{
+    const CSelection& selection = ActiveView()->Selection();
+    ActiveDoc()->PrintLines(std::min(selection.Start().line, selection.End().line),
+                            std::max(selection.Start().line, selection.End().line));
+}
+
+void CMainFrame::OnPrintAll()
+{
+    CVT420Doc* doc = ActiveDoc();
+    doc->PrintLines(0, doc->TotalLines() - 1);
 }
 
 void CMainFrame::OnCascade()

@@ -100,6 +100,9 @@ private:
     void OnClearDisplay();
     void OnHistory();
     void OnClearHistory();
+    void OnPrintPage();
+    void OnPrintSelection();
+    void OnPrintAll();
     void OnRunScript();
     void OnArrangeIcons();
     void OnHoldScreen();

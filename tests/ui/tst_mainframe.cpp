@@ -92,7 +92,7 @@ private slots:
                      "View: Toolbar, Status Bar, Chat Line, Button Palette, ~VT Keyboard, Clear Display, History, "
                      "Clear History, Larger Font, Smaller Font",
                      "Window: ~New Window, Cascade, Tile, Arrange Icons, Next, Hold Screen",
-                     "Print: ~Print Page, ~Print Selection, ~Print All, ~Printing Mode, ~Print Setup",
+                     "Print: Print Page, ~Print Selection, Print All, ~Printing Mode, ~Print Setup",
                      "Transfer: Receive ZModem, Send ZModem",
                      "Security: ~Key Manager (SSH2), Create Keys (SSH2), ~Key Manager (SSH1), Create Keys (SSH1)",
                      "Help: Content, Help on the Web, About",
@@ -314,7 +314,7 @@ private slots:
         f.Frame().RunMenuCommand("Window:Hold Screen");
         QVERIFY(!transport->IsHeld());
         f.Frame().RunMenuCommand("Window: No Such Command");
-        f.Frame().RunMenuCommand("Print: Print Page");
+        f.Frame().RunMenuCommand("Print: Printing Mode");
         QVERIFY(!transport->IsHeld());
     }
 
