@@ -10,6 +10,16 @@
 
 namespace {
 
+// `text` in double quotes. Messages start from this string rather than from a literal: GCC 12
+// warns falsely (-Wrestrict) when a literal is joined to a temporary string.
+std::string Quoted(std::string_view text)
+{
+    std::string quoted = "\"";
+    quoted += text;
+    quoted += '"';
+    return quoted;
+}
+
 // The page length with the most pages.
 constexpr int32_t kShortestPage = 24;
 
@@ -48,7 +58,7 @@ std::string CheckRange(int number, std::string_view key, int32_t value)
                                      [number](const SettingRange& r) { return r.number == number; });
     if (range == std::end(kRanges) || range->accepts(value))
         return {};
-    return "\"" + std::string(key) + "\" must be " + range->values + ", got " + std::to_string(value);
+    return Quoted(key) + " must be " + range->values + ", got " + std::to_string(value);
 }
 
 // An empty string when the setting has element `element` (or none is addressed), else the error.
@@ -57,8 +67,8 @@ std::string CheckElement(const SettingDescriptor& d, int32_t element)
     const bool hasElements = d.type == SettingType::Bytes || d.type == SettingType::Array;
     if (element < 0 || !hasElements || element < d.size)
         return {};
-    return "\"" + std::string(d.key) + "[" + std::to_string(element) + "]\" is out of range: \"" + std::string(d.key) +
-           "\" has elements 0 to " + std::to_string(d.size - 1);
+    return Quoted(std::string(d.key) + "[" + std::to_string(element) + "]") + " is out of range: " + Quoted(d.key) +
+           " has elements 0 to " + std::to_string(d.size - 1);
 }
 
 bool ParseInt(std::string_view text, int32_t& value)
@@ -106,7 +116,7 @@ std::string ApplySettingOption(CSettings& settings, std::string_view option)
     } else {
         int32_t number32 = 0;
         if (!ParseInt(text, number32))
-            return "\"" + std::string(key) + "\" needs a number, got \"" + std::string(text) + "\"";
+            return Quoted(key) + " needs a number, got " + Quoted(text);
         if (std::string error = CheckRange(number, key, number32); !error.empty())
             return error;
         value = number32;
@@ -120,5 +130,5 @@ std::string ApplySettingOption(CSettings& settings, std::string_view option)
     case CSettings::SetResult::Refused:
         break;
     }
-    return "\"" + std::string(key) + "\" cannot be set this way";
+    return Quoted(key) + " cannot be set this way";
 }

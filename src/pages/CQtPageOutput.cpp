@@ -1,5 +1,7 @@
 #include "pages/CQtPageOutput.h"
 
+#include "pages/PrinterChoice.h"
+
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -22,6 +24,7 @@ std::string CQtPageOutput::Open()
         m_printer->setPrinterName(m_job.queue.empty() ? QPrinterInfo::defaultPrinterName()
                                                       : QString::fromStdString(m_job.queue));
     }
+    ApplyPageSetup(m_job.pageSetup, *m_printer);
     std::string failure = m_pages.Begin(*m_printer, m_job);
     m_open = failure.empty();
     return failure;

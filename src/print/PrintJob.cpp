@@ -25,6 +25,8 @@ PrintJob PrintJob::Pages(const CSettings& settings, const std::string& title)
     job.fontSize = std::clamp(settings.GetInt(Setting::PrintFontSize), 4, 64);
     job.fontBold = settings.GetInt(Setting::PrintFontBold) != 0;
     job.title = title;
+    const uint8_t* pageSetup = settings.GetBytes(Setting::PrinterParam);
+    job.pageSetup.assign(pageSetup, pageSetup + settings.BytesLength(Setting::PrinterParam));
     return job;
 }
 

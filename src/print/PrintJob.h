@@ -2,7 +2,9 @@
 // What a printer job is to be, as the session's settings say at the time it opens: the output
 // kind, the form feed at its end, the queue or port device and the time-out that joins bursts.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class CSettings;
 
@@ -20,6 +22,8 @@ struct PrintJob {
     int fontSize = 9;
     bool fontBold = false;
     std::string title;
+    std::vector<uint8_t> pageSetup;   // "PrinterParam": the page layout Print Setup chose
+    std::string pdfPath;              // pages into this PDF file instead of the queue
 
     // The environment variable that names the port device in place of /dev/lp<n>, for a
     // printer on another device (a USB printer's /dev/usb/lp0, a test's fifo or pty).

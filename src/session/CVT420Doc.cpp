@@ -579,10 +579,26 @@ void CVT420Doc::RequestZModemReceive()
 // Printing: the printer controller's bytes go to the printer channel; the monitor hears of
 // every request.
 
-void CVT420Doc::PrintLines(int first, int last)
+void CVT420Doc::PrintLines(int first, int last, const std::string& pdfPath)
 {
     const std::lock_guard lock(m_state);
-    PrintGlobalLines(first, last);
+    PrintGlobalLines(first, last, pdfPath);
+}
+
+void CVT420Doc::TogglePrintingMode()
+{
+    const std::lock_guard lock(m_state);
+    const int mode = m_terminal->PrintMode();
+    if (mode != CVT420Terminal::PRINT_CONTROLLER)
+        m_terminal->SetUserAutoPrint(mode != CVT420Terminal::PRINT_AUTO);
+}
+
+std::optional<int> CVT420Doc::TryPrintMode()
+{
+    const std::unique_lock lock(m_state, std::try_to_lock);
+    if (!lock.owns_lock())
+        return std::nullopt;
+    return m_terminal->PrintMode();
 }
 
 void CVT420Doc::PrintPage()
@@ -598,9 +614,11 @@ int CVT420Doc::TotalLines()
     return m_terminal->Screen().HistoryCount() + m_terminal->Screen().Lines();
 }
 
-void CVT420Doc::PrintGlobalLines(int first, int last)
+void CVT420Doc::PrintGlobalLines(int first, int last, const std::string& pdfPath)
 {
-    m_printer->PrintLines(PagesJob(), PrintedLines(m_terminal->Screen(), m_settings.GetInt(Setting::Columns), first, last));
+    PrintJob job = PagesJob();
+    job.pdfPath = pdfPath;
+    m_printer->PrintLines(job, PrintedLines(m_terminal->Screen(), m_settings.GetInt(Setting::Columns), first, last));
 }
 
 // Screen rows first..last: a negative first is row 0, last at most the page's last row.

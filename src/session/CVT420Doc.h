@@ -37,6 +37,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -192,8 +193,15 @@ public:
     std::string ReceiveFolder();
 
     // Printing. The page printing commands (UI thread): global lines first..last (history,
-    // then screen), clamped, as one page document. The channel, for its page output and waits.
-    void PrintLines(int first, int last);
+    // then screen), clamped, as one page document, into `pdfPath` when it is not empty. The
+    // channel, for its page output and waits.
+    void PrintLines(int first, int last, const std::string& pdfPath = {});
+    // Printing Mode (UI thread): auto print stops when it runs, else starts; nothing happens
+    // while the printer controller runs.
+    void TogglePrintingMode();
+    // The print state (CVT420Terminal::PrintState) when the state lock is free at once, so that
+    // the menus never wait for a flooded session; nothing otherwise.
+    std::optional<int> TryPrintMode();
     // Print Page: the screen's lines.
     void PrintPage();
     int TotalLines();
@@ -243,7 +251,7 @@ private:
     std::string ConnectionName() const;
     // A page document's job, from the settings (state held).
     PrintJob PagesJob() const { return PrintJob::Pages(m_settings, kProgramTitle); }
-    void PrintGlobalLines(int first, int last);
+    void PrintGlobalLines(int first, int last, const std::string& pdfPath = {});
     // Shows `message` on the UI thread without waiting for it (from any thread).
     void PostMessage(std::string message);
     void TitleNewConnection();

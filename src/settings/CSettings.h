@@ -39,6 +39,7 @@ public:
     const std::string& GetString(int number) const { return m_values[number].text; }
     void SetString(int number, std::string_view text) { m_values[number].text.assign(text); }
     const uint8_t* GetBytes(int number) const { return m_values[number].bytes.data(); }
+    size_t BytesLength(int number) const { return m_values[number].bytes.size(); }
     uint8_t* MutableBytes(int number) { return m_values[number].bytes.data(); }
     void SetBytes(int number, const uint8_t* bytes, size_t length);   // copies at most the block size
     int32_t GetArrayInt(int number, int element) const { return m_values[number].ints[element]; }

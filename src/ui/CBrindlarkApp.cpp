@@ -59,7 +59,7 @@ CBrindlarkApp::NewSession CBrindlarkApp::MakeSession()
     session.doc->SetCapture(session.capture.get());
     // Page jobs go to the chosen print queue through Qt print support.
     session.doc->Printer().SetPageOutputs(
-        [](const PrintJob& job) { return std::make_unique<CQtPageOutput>(job, std::string()); });
+        [](const PrintJob& job) { return std::make_unique<CQtPageOutput>(job, job.pdfPath); });
     return session;
 }
 

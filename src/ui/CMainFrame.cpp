@@ -1,5 +1,6 @@
 #include "ui/CMainFrame.h"
 
+#include "pages/PrinterChoice.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/IUserPrompt.h"
 #include "session/CVT420Doc.h"
@@ -29,6 +30,8 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
@@ -104,7 +107,7 @@ const CMainFrame::Binding* CMainFrame::BindingOf(Command command)
         {C::SaveAs, &M::OnSaveAs, &M::HasSession, nullptr},
         {C::SaveAsTemplate, &M::OnSaveAsTemplate, &M::HasSession, nullptr},
         {C::Settings, &M::OnSettings, nullptr, nullptr},
-        {C::PrintSetup, nullptr, nullptr, nullptr},
+        {C::PrintSetup, &M::OnPrintSetup, &M::CanPrintSetup, nullptr},
         {C::RunScript, &M::OnRunScript, &M::HasSession, nullptr},
         {C::Capture, &M::OnCapture, &M::HasSession, &M::IsCapturing},
         {C::Exit, &M::OnExit, nullptr, nullptr},
@@ -133,7 +136,8 @@ const CMainFrame::Binding* CMainFrame::BindingOf(Command command)
         {C::PrintPage, &M::OnPrintPage, &M::HasSession, nullptr},
         {C::PrintSelection, &M::OnPrintSelection, &M::HasSelection, nullptr},
         {C::PrintAll, &M::OnPrintAll, &M::HasSession, nullptr},
-        {C::PrintingMode, nullptr, nullptr, nullptr},
+        {C::PrintToPdf, &M::OnPrintToPdf, &M::HasSession, nullptr},
+        {C::PrintingMode, &M::OnPrintingMode, &M::CanChangePrintingMode, &M::IsAutoPrinting},
         {C::ReceiveZModem, &M::OnReceiveZModem, &M::CanStartTransfer, nullptr},
         {C::SendZModem, &M::OnSendZModem, &M::CanStartTransfer, nullptr},
         {C::KeyManager2, nullptr, nullptr, nullptr},
@@ -481,6 +485,41 @@ bool CMainFrame::CanFindNext() const
     return view && view->CanFindNext();
 }
 
+// The active session's print state when it can be read without waiting; the menus keep what
+// they show otherwise.
+std::optional<int> CMainFrame::ActivePrintMode() const
+{
+    CVT420Doc* doc = ActiveDoc();
+    return doc ? doc->TryPrintMode() : std::nullopt;
+}
+
+// Print Setup: not while the session prints.
+bool CMainFrame::CanPrintSetup() const
+{
+    if (!ActiveDoc())
+        return true;
+    const std::optional<int> mode = ActivePrintMode();
+    return mode ? *mode == CVT420Terminal::PRINT_IDLE : m_actions[static_cast<int>(Command::PrintSetup)]->isEnabled();
+}
+
+// Printing Mode: not while the printer controller runs.
+bool CMainFrame::CanChangePrintingMode() const
+{
+    if (!ActiveDoc())
+        return false;
+    const std::optional<int> mode = ActivePrintMode();
+    return mode ? *mode != CVT420Terminal::PRINT_CONTROLLER
+                : m_actions[static_cast<int>(Command::PrintingMode)]->isEnabled();
+}
+
+bool CMainFrame::IsAutoPrinting() const
+{
+    if (!ActiveDoc())
+        return false;
+    const std::optional<int> mode = ActivePrintMode();
+    return mode ? *mode == CVT420Terminal::PRINT_AUTO : m_actions[static_cast<int>(Command::PrintingMode)]->isChecked();
+}
+
 bool CMainFrame::IsCapturing() const
 {
     CChildFrame* session = ActiveSession();
@@ -724,6 +763,47 @@ void CMainFrame::OnPrintAll()
 {
     CVT420Doc* doc = ActiveDoc();
     doc->PrintLines(0, doc->TotalLines() - 1);
+}
+
+// What Print All prints, as pages of a PDF file the user names.
+void CMainFrame::OnPrintToPdf()
+{
+    const FileChoice choice{"Print to PDF", "PDF Files (*.pdf)|*.pdf|", "pdf", true};
+    const std::optional<std::string> path = m_prompt.ChooseFile(choice);
+    if (!path)
+        return;
+    CVT420Doc* doc = ActiveDoc();
+    doc->PrintLines(0, doc->TotalLines() - 1, *path);
+}
+
+void CMainFrame::OnPrintingMode()
+{
+    ActiveDoc()->TogglePrintingMode();
+}
+
+// The print dialog in its setup form, on the stored choice; OK stores the new choice in the
+// session, or without one in the default template that new sessions start from.
+void CMainFrame::OnPrintSetup()
+{
+    const auto choose = [this](CSettings& settings) {
+        QPrinter printer(QPrinter::HighResolution);
+        RestorePrinterChoice(settings, printer);
+        QPrintDialog dialog(&printer, this);
+        dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        StorePrinterChoice(printer, settings);
+        return true;
+    };
+    if (CVT420Doc* doc = ActiveDoc()) {
+        CSettings edited;
+        doc->CopySettingsTo(edited);
+        if (choose(edited))
+            doc->ApplySettingsFrom(edited);
+        return;
+    }
+    CTemplateStore::ForUser().EditDefault([&choose](CSettings& settings, CKeyMap&) { return choose(settings); },
+                                          m_prompt);
 }
 
 void CMainFrame::OnCascade()

@@ -103,6 +103,9 @@ private:
     void OnPrintPage();
     void OnPrintSelection();
     void OnPrintAll();
+    void OnPrintToPdf();
+    void OnPrintingMode();
+    void OnPrintSetup();
     void OnRunScript();
     void OnArrangeIcons();
     void OnHoldScreen();
@@ -128,6 +131,10 @@ private:
     bool CanReconnect() const;
     bool CanFindNext() const;
     bool IsCapturing() const;
+    std::optional<int> ActivePrintMode() const;
+    bool CanPrintSetup() const;
+    bool CanChangePrintingMode() const;
+    bool IsAutoPrinting() const;
     bool IsRecording() const;
     bool HistoryOn() const;
     bool IsHeld() const;

@@ -45,6 +45,7 @@ constexpr CommandInfo kCommands[] = {
     {C::PrintPage, "Print Page", "Print", false},
     {C::PrintSelection, "Print Selection", "Print Selection", false},
     {C::PrintAll, "Print All", "Print All", false},
+    {C::PrintToPdf, "Print to PDF...", "Print to PDF", false},
     {C::PrintingMode, "Printing Mode", "Printing Mode", true},
     {C::ReceiveZModem, "Receive ZModem", "Receive ZModem", false},
     {C::SendZModem, "Send ZModem", "Send ZModem", false},
@@ -96,7 +97,7 @@ constexpr MenuItem kWindow[] = {
     I(C::NewWindow), I(C::Cascade), I(C::Tile), I(C::ArrangeIcons), I(C::Next), kSeparator, I(C::HoldScreen),
 };
 constexpr MenuItem kPrint[] = {
-    I(C::PrintPage), I(C::PrintSelection), I(C::PrintAll), kSeparator, I(C::PrintingMode), kSeparator,
+    I(C::PrintPage), I(C::PrintSelection), I(C::PrintAll), I(C::PrintToPdf), kSeparator, I(C::PrintingMode), kSeparator,
     I(C::PrintSetup, "Print Setup"),
 };
 constexpr MenuItem kTransfer[] = {I(C::ReceiveZModem), I(C::SendZModem)};

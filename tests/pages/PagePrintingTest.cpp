@@ -7,8 +7,11 @@
 #include "TempFolder.h"
 
 #include "pages/CQtPageOutput.h"
+#include "pages/PrinterChoice.h"
 
 #include <QGuiApplication>
+#include <QPageLayout>
+#include <QPrinter>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +110,58 @@ TEST_F(PagePrinting, CommandsPrintTheirLines)
     EXPECT_EQ(AllLines(Job(2)), (std::vector<std::string>{"second"}));
     HostSends("\x1b[i");
     EXPECT_EQ(AllLines(Job(3)), (std::vector<std::string>{"first", "second", "third"}));
+}
+
+// Printing Mode starts auto print as the host's CSI ? 5 i does, and stops it again.
+TEST_F(PagePrinting, PrintingModeTogglesAutoPrint)
+{
+    session.doc.TogglePrintingMode();
+    EXPECT_EQ(session.doc.TryPrintMode(), CVT420Terminal::PRINT_AUTO);
+    HostSends("one\r\ntwo\r\n");
+    session.doc.TogglePrintingMode();
+    EXPECT_EQ(session.doc.TryPrintMode(), CVT420Terminal::PRINT_IDLE);
+    HostSends("three\r\n");
+    EXPECT_EQ(AllLines(Job(1)), (std::vector<std::string>{"one", "two"}));
+}
+
+// Print Setup's choice goes into the settings, the layout within "PrinterParam"'s fixed size,
+// comes back into a printer, and lays out the session's page documents.
+TEST_F(PagePrinting, PrintSetupChoiceLaysOutThePages)
+{
+    const QPageLayout a5Landscape(QPageSize(QPageSize::A5), QPageLayout::Landscape, QMarginsF(10, 12, 14, 16),
+                                  QPageLayout::Millimeter);
+    QPrinter chosen(QPrinter::HighResolution);
+    chosen.setOutputFormat(QPrinter::PdfFormat);
+    chosen.setPageLayout(a5Landscape);
+    CSettings choice;
+    StorePrinterChoice(chosen, choice);
+    EXPECT_EQ(choice.GetInt(Setting::DefaultPrinter), 0);
+    EXPECT_EQ(choice.BytesLength(Setting::PrinterParam), 148u);
+
+    QPrinter restored(QPrinter::HighResolution);
+    restored.setOutputFormat(QPrinter::PdfFormat);
+    RestorePrinterChoice(choice, restored);
+    EXPECT_TRUE(restored.pageLayout().isEquivalentTo(a5Landscape));
+
+    // A record this program did not write (a new session's zeros) changes nothing.
+    QPrinter untouched(QPrinter::HighResolution);
+    untouched.setOutputFormat(QPrinter::PdfFormat);
+    const QPageLayout before = untouched.pageLayout();
+    EXPECT_FALSE(ApplyPageSetup(std::vector<uint8_t>(148, 0), untouched));
+    EXPECT_TRUE(untouched.pageLayout().isEquivalentTo(before));
+
+    {
+        const std::lock_guard lock(session.doc.StateLock());
+        session.doc.Settings().SetBytes(Setting::PrinterParam, choice.GetBytes(Setting::PrinterParam), 148);
+    }
+    std::string lines;
+    for (int n = 1; n <= 40; ++n)
+        lines += Numbered(n) + "\r\n";
+    HostSends(lines);
+    session.doc.PrintLines(0, session.doc.TotalLines() - 1);
+    const PageLines pages = Job(1);
+    ASSERT_GE(pages.size(), 2u);   // A4 portrait holds 60 lines; A5 landscape fewer than 40
+    EXPECT_EQ(AllLines(pages).front(), Numbered(1));
 }
 
 // The printer controller's page kind: lines end at line feeds, control bytes (the form feed

@@ -73,7 +73,7 @@ private slots:
         AppFixture f;
         QCOMPARE(MenuTexts(f.Frame()),
                  (QStringList{
-                     "Connection: New..., Open..., Settings..., ~Print Setup..., Exit",
+                     "Connection: New..., Open..., Settings..., Print Setup..., Exit",
                      "View: Toolbar, Status Bar, Chat Line, Button Palette, ~VT Keyboard",
                      "Security: ~Key Manager (SSH2), Create Keys (SSH2), ~Key Manager (SSH1), Create Keys (SSH1)",
                      "Help: Content, Help on the Web, About",
@@ -92,7 +92,7 @@ private slots:
                      "View: Toolbar, Status Bar, Chat Line, Button Palette, ~VT Keyboard, Clear Display, History, "
                      "Clear History, Larger Font, Smaller Font",
                      "Window: ~New Window, Cascade, Tile, Arrange Icons, Next, Hold Screen",
-                     "Print: Print Page, ~Print Selection, Print All, ~Printing Mode, ~Print Setup",
+                     "Print: Print Page, ~Print Selection, Print All, Print to PDF..., Printing Mode, Print Setup",
                      "Transfer: Receive ZModem, Send ZModem",
                      "Security: ~Key Manager (SSH2), Create Keys (SSH2), ~Key Manager (SSH1), Create Keys (SSH1)",
                      "Help: Content, Help on the Web, About",
@@ -314,7 +314,7 @@ private slots:
         f.Frame().RunMenuCommand("Window:Hold Screen");
         QVERIFY(!transport->IsHeld());
         f.Frame().RunMenuCommand("Window: No Such Command");
-        f.Frame().RunMenuCommand("Print: Printing Mode");
+        f.Frame().RunMenuCommand("Window: New Window");
         QVERIFY(!transport->IsHeld());
     }
 
@@ -358,6 +358,34 @@ private slots:
         QFile captured(QString::fromStdString(file.text));
         QVERIFY(captured.open(QIODevice::ReadOnly));
         QVERIFY(captured.readAll().startsWith("captured"));
+    }
+
+    // Print to PDF prints what Print All does into the file the user names (the pages' text is
+    // checked by the page printing tests). Printing Mode shows auto print running, and Print
+    // Setup waits until it has stopped.
+    void printToPdfAndPrintingMode()
+    {
+        AppFixture f;
+        CChildFrame* session = OpenSession(f);
+        const std::string text = "printed line\r\n";
+        session->Document().Terminal().Receive(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        CScriptedPrompt::Reply file;
+        file.text = f.Path("out.pdf");
+        f.prompt.Queue(file);
+        f.Frame().Action(Command::PrintToPdf)->trigger();
+        QVERIFY(session->Document().Printer().WaitUntilIdle(std::chrono::seconds(30)));
+        QFile pdf(QString::fromStdString(file.text));
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QVERIFY(pdf.readAll().startsWith("%PDF"));
+
+        f.Frame().Action(Command::PrintingMode)->trigger();
+        f.Frame().UpdateCommandUi();
+        QVERIFY(f.Frame().Action(Command::PrintingMode)->isChecked());
+        QVERIFY(!f.Frame().Action(Command::PrintSetup)->isEnabled());
+        f.Frame().Action(Command::PrintingMode)->trigger();
+        f.Frame().UpdateCommandUi();
+        QVERIFY(!f.Frame().Action(Command::PrintingMode)->isChecked());
+        QVERIFY(f.Frame().Action(Command::PrintSetup)->isEnabled());
     }
 
     // Enter in the find dialog searches: "Find Next" is its default button.
