@@ -23,6 +23,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QIcon>
 #include <QInputDialog>
@@ -32,6 +33,7 @@
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
@@ -789,7 +791,12 @@ void CMainFrame::OnPrintSetup()
         QPrinter printer(QPrinter::HighResolution);
         RestorePrinterChoice(settings, printer);
         QPrintDialog dialog(&printer, this);
+        dialog.setWindowTitle(QStringLiteral("Print Setup"));
         dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize);
+        // The dialog only chooses: its accepting button says so instead of "Print".
+        if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
+            if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
+                ok->setText(QStringLiteral("OK"));
         if (dialog.exec() != QDialog::Accepted)
             return false;
         StorePrinterChoice(printer, settings);
