@@ -110,7 +110,9 @@ void GenerateEd25519(CryptoPP::RandomNumberGenerator& random, CSshWireWriter& fi
 
 // --- ssh-rsa
 
-// n, e, d, q^-1 mod p, p, q in the private blob's order.
+// n, e, d, q^-1 mod p, p, q in the private blob's order. The numbers must make a key that
+// signs: a private exponent that does not invert the public one (a damaged file) is refused
+// here rather than failing at the first signature.
 std::optional<CryptoPP::InvertibleRSAFunction> ReadRsaFields(CSshWireReader& reader)
 {
     const std::optional<std::array<Integer, 6>> v = ReadPositives<6>(reader);
@@ -122,6 +124,8 @@ std::optional<CryptoPP::InvertibleRSAFunction> ReadRsaFields(CSshWireReader& rea
         return std::nullopt;
     CryptoPP::InvertibleRSAFunction key;
     key.Initialize(n, e, d, p, q, d % (p - 1), d % (q - 1), iqmp);
+    if (!key.Validate(CryptoPP::NullRNG(), 1))
+        return std::nullopt;
     return key;
 }
 

@@ -131,18 +131,26 @@ TEST(OpenSshKeyFile, DamagedFilesAreRefusedCleanly)
             EXPECT_NE(file.message, "");
         }
     }
-    TempFolder folder;
-    const std::string text = ReadWholeFile(MakeKey(folder, kGenerated[0]));
-    const CByteBlock original = COpenSshKeyFile::Parse(text, nullptr).key.value().PublicBlob();
-    const size_t bodyStart = text.find('\n') + 1;
-    for (size_t at = bodyStart; at < text.size() - 40; at += 5) {
-        std::string changed = text;
-        changed[at] = changed[at] == 'A' ? 'B' : 'A';
-        const OpenSshKeyFile file = COpenSshKeyFile::Parse(changed, nullptr);
-        if (file.key)
-            EXPECT_TRUE(file.key->PublicBlob() == original) << at;
-        else
-            EXPECT_NE(file.message, "") << at;
+    // A changed character either spoils the file or leaves a key that is the same and signs
+    // (a PEM RSA key with a damaged private exponent used to read, then fail to sign).
+    const uint8_t data[] = {1, 2, 3};
+    for (const GeneratedKey& g : {kGenerated[0], kGenerated[7]}) {
+        SCOPED_TRACE(g.what);
+        TempFolder folder;
+        const std::string text = ReadWholeFile(MakeKey(folder, g));
+        const CByteBlock original = COpenSshKeyFile::Parse(text, nullptr).key.value().PublicBlob();
+        const size_t bodyStart = text.find('\n') + 1;
+        for (size_t at = bodyStart; at < text.size() - 40; at += 5) {
+            std::string changed = text;
+            changed[at] = changed[at] == 'A' ? 'B' : 'A';
+            const OpenSshKeyFile file = COpenSshKeyFile::Parse(changed, nullptr);
+            if (file.key) {
+                EXPECT_TRUE(file.key->PublicBlob() == original) << at;
+                EXPECT_TRUE(file.key->Sign(data, file.key->SignatureAlgorithms().front())) << at;
+            } else {
+                EXPECT_NE(file.message, "") << at;
+            }
+        }
     }
 }
 
