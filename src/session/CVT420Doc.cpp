@@ -590,7 +590,20 @@ void CVT420Doc::TogglePrintingMode()
     const std::lock_guard lock(m_state);
     const int mode = m_terminal->PrintMode();
     if (mode != CVT420Terminal::PRINT_CONTROLLER)
-        m_terminal->SetUserAutoPrint(mode != CVT420Terminal::PRINT_AUTO);
+        m_terminal->SetPrintState(mode == CVT420Terminal::PRINT_AUTO ? CVT420Terminal::PRINT_IDLE
+                                                                     : CVT420Terminal::PRINT_AUTO);
+}
+
+int CVT420Doc::PrintMode()
+{
+    const std::lock_guard lock(m_state);
+    return m_terminal->PrintMode();
+}
+
+void CVT420Doc::SetPrintState(int state)
+{
+    const std::lock_guard lock(m_state);
+    m_terminal->SetPrintState(state);
 }
 
 std::optional<int> CVT420Doc::TryPrintMode()

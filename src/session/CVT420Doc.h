@@ -199,6 +199,9 @@ public:
     // Printing Mode (UI thread): auto print stops when it runs, else starts; nothing happens
     // while the printer controller runs.
     void TogglePrintingMode();
+    // The print state (CVT420Terminal::PrintState) the settings sheet shows and sets (UI thread).
+    int PrintMode();
+    void SetPrintState(int state);
     // The print state (CVT420Terminal::PrintState) when the state lock is free at once, so that
     // the menus never wait for a flooded session; nothing otherwise.
     std::optional<int> TryPrintMode();

@@ -495,6 +495,22 @@ void CVT420Terminal::CsiDispatch(const CParams& params, const CIntermediates& in
         (this->*handler)(params);
 }
 
+void CVT420Terminal::SetPrintState(int state)
+{
+    if (state == m_printState)
+        return;
+    if (m_printState == PRINT_AUTO) {
+        MediaCopy(-4);
+    } else if (m_printState == PRINT_CONTROLLER) {
+        m_parser.LeavePrinterController();
+        PrinterControllerEnded();
+    }
+    if (state == PRINT_AUTO)
+        MediaCopy(-5);
+    else if (state == PRINT_CONTROLLER)
+        MediaCopy(5);
+}
+
 void CVT420Terminal::PrinterControllerEnded()
 {
     m_printState = PRINT_IDLE;

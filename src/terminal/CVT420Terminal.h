@@ -60,9 +60,9 @@ public:
     int RightMargin() const { return m_right; }
     ParserState State() const { return m_parser.CurrentState(); }
     int PrintMode() const { return m_printState; }
-    // The user's Printing Mode: auto print starts or stops as the host's CSI ? 5 i and
-    // CSI ? 4 i make it.
-    void SetUserAutoPrint(bool on) { MediaCopy(on ? -5 : -4); }
+    // The print state the user chose (Printing Mode, the settings sheet): the running mode
+    // stops, then the chosen one starts, as the host's media copy requests do it.
+    void SetPrintState(int state);
     uint16_t CurrentAttribute() const { return m_attr; }
     // True while "PrimarySet" is UTF-8: received bytes are decoded as UTF-8 (from the next
     // Receive on) and what the terminal sends is encoded so.

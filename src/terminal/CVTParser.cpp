@@ -15,6 +15,12 @@ void CVTParser::EnterPrinterController()
     m_state = State::PrinterController;
 }
 
+void CVTParser::LeavePrinterController()
+{
+    if (m_state == State::PrinterController)
+        m_state = State::Ground;
+}
+
 void CVTParser::DetectTransfer()
 {
     m_transferMatched = 0;

@@ -75,6 +75,9 @@ public:
 
     // From the ground state: every byte goes to the printer until the watcher sees the end.
     void EnterPrinterController();
+    // The printer controller ends without its end sequence (the user chose another print
+    // state): the next byte is read in the ground state.
+    void LeavePrinterController();
     // From the ground state: the next bytes are matched against the rest of a ZModem start
     // header ("B00"); any other byte returns to ground. Every byte examined is consumed.
     void DetectTransfer();

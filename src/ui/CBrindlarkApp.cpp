@@ -87,7 +87,10 @@ void CBrindlarkApp::NewConnection()
     templates.LoadNewSession(session.doc->Settings(), session.doc->KeyMap());
     CNewConnectionDialog dialog(
         session.doc->Settings(), session.doc->KeyMap(), m_profile, templates, m_prompt, m_frame.get(),
-        [this](CSettings& settings, CKeyMap& keyMap) { return ShowSettingsSheet(settings, keyMap, false); });
+        [this](CSettings& settings, CKeyMap& keyMap) {
+            std::optional<int> noPrintState;
+            return ShowSettingsSheet(settings, keyMap, false, noPrintState);
+        });
     if (dialog.exec() != QDialog::Accepted)
         return;
     CChildFrame* frame = m_frame->AddSession(std::move(session.doc), std::move(session.capture));
@@ -115,19 +118,26 @@ void CBrindlarkApp::EditDefaultSettings()
 {
     try {
         CTemplateStore::ForUser().EditDefault(
-            [this](CSettings& settings, CKeyMap& keyMap) { return ShowSettingsSheet(settings, keyMap, false); },
+            [this](CSettings& settings, CKeyMap& keyMap) {
+            std::optional<int> noPrintState;
+            return ShowSettingsSheet(settings, keyMap, false, noPrintState);
+        },
             m_prompt);
     } catch (const std::bad_alloc&) {
         ShowMessage(m_prompt, kSystemMemoryError);
     }
 }
 
-bool CBrindlarkApp::ShowSettingsSheet(CSettings& settings, CKeyMap& keyMap, bool session)
+bool CBrindlarkApp::ShowSettingsSheet(CSettings& settings, CKeyMap& keyMap, bool session,
+                                      std::optional<int>& printState)
 {
     const CTemplateStore templates = CTemplateStore::ForUser();
-    SettingsWork work{settings, keyMap, session, m_prompt, templates, std::nullopt};
+    SettingsWork work{settings, keyMap, session, m_prompt, templates, printState};
     CSettingsSheet sheet(work, m_frame.get());
-    return sheet.exec() == QDialog::Accepted;
+    if (sheet.exec() != QDialog::Accepted)
+        return false;
+    printState = work.printState;
+    return true;
 }
 
 std::string CBrindlarkApp::HelpAddress()

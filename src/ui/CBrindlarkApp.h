@@ -45,7 +45,8 @@ public:
     void NewConnection() override;
     void OpenSessionFile(const std::string& path, const std::string& scriptFile) override;
     void EditDefaultSettings() override;
-    bool ShowSettingsSheet(CSettings& settings, CKeyMap& keyMap, bool session) override;
+    bool ShowSettingsSheet(CSettings& settings, CKeyMap& keyMap, bool session,
+                           std::optional<int>& printState) override;
     void ShowHelp() override;
     void ShowWebHelp() override;
     void ShowAbout() override;

@@ -1,6 +1,5 @@
 #include "ui/CMainFrame.h"
 
-#include "pages/PrinterChoice.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/IUserPrompt.h"
 #include "session/CVT420Doc.h"
@@ -20,10 +19,10 @@
 #include "ui/CVT420View.h"
 #include "ui/CWindowProfile.h"
 #include "ui/IShell.h"
+#include "ui/PrintSetup.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QIcon>
 #include <QInputDialog>
@@ -31,9 +30,6 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
@@ -643,8 +639,13 @@ void CMainFrame::OnSettings()
     CSettings edited;
     doc->CopySettingsTo(edited);
     CKeyMap keyMap = doc->KeyMap();
-    if (m_shell.ShowSettingsSheet(edited, keyMap, true))
-        doc->ApplySettingsFrom(edited, keyMap);
+    const int printState = doc->PrintMode();
+    std::optional<int> chosenPrintState = printState;
+    if (!m_shell.ShowSettingsSheet(edited, keyMap, true, chosenPrintState))
+        return;
+    doc->ApplySettingsFrom(edited, keyMap);
+    if (chosenPrintState && *chosenPrintState != printState)
+        doc->SetPrintState(*chosenPrintState);
 }
 
 void CMainFrame::OnCapture()
@@ -787,30 +788,15 @@ void CMainFrame::OnPrintingMode()
 // session, or without one in the default template that new sessions start from.
 void CMainFrame::OnPrintSetup()
 {
-    const auto choose = [this](CSettings& settings) {
-        QPrinter printer(QPrinter::HighResolution);
-        RestorePrinterChoice(settings, printer);
-        QPrintDialog dialog(&printer, this);
-        dialog.setWindowTitle(QStringLiteral("Print Setup"));
-        dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize);
-        // The dialog only chooses: its accepting button says so instead of "Print".
-        if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
-            if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
-                ok->setText(QStringLiteral("OK"));
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-        StorePrinterChoice(printer, settings);
-        return true;
-    };
     if (CVT420Doc* doc = ActiveDoc()) {
         CSettings edited;
         doc->CopySettingsTo(edited);
-        if (choose(edited))
+        if (RunPrintSetup(edited, this))
             doc->ApplySettingsFrom(edited);
         return;
     }
-    CTemplateStore::ForUser().EditDefault([&choose](CSettings& settings, CKeyMap&) { return choose(settings); },
-                                          m_prompt);
+    CTemplateStore::ForUser().EditDefault(
+        [this](CSettings& settings, CKeyMap&) { return RunPrintSetup(settings, this); }, m_prompt);
 }
 
 void CMainFrame::OnCascade()

@@ -1,5 +1,7 @@
 #include "ui/CSettingsPages.h"
 
+#include "ui/PrintSetup.h"
+
 #include "settings/CKeyMap.h"
 #include "settings/CSettings.h"
 #include "settings/CTemplateStore.h"
@@ -474,7 +476,8 @@ CPageXfer::CPageXfer(SettingsWork& work, QWidget* parent) : CFieldPage(work, kXf
 
 CPagePrint::CPagePrint(SettingsWork& work, QWidget* parent)
     : CFieldPage(work, kPrintFields, parent), m_printState(new QButtonGroup(this)), m_printer(new QLabel),
-      m_useDefault(new QPushButton(QStringLiteral("Use &Default")))
+      m_useDefault(new QPushButton(QStringLiteral("Use &Default"))),
+      m_setup(new QPushButton(QStringLiteral("Set&up...")))
 {
     auto* stateGroup = new QGroupBox(QStringLiteral("Print State"));
     auto* stateLayout = new QHBoxLayout(stateGroup);
@@ -490,11 +493,18 @@ CPagePrint::CPagePrint(SettingsWork& work, QWidget* parent)
     auto* printerLayout = new QHBoxLayout(printerGroup);
     printerLayout->addWidget(m_printer, 1);
     printerLayout->addWidget(m_useDefault);
+    printerLayout->addWidget(m_setup);
     AddBelow(printerGroup);
     ChainTabOrder({Control(Setting::JobTimeout), m_printState->button(0), m_printState->button(1),
-                   m_printState->button(2), m_useDefault});
+                   m_printState->button(2), m_useDefault, m_setup});
     connect(m_useDefault, &QPushButton::clicked, this, [this] {
         m_defaultPrinter = true;
+        ShowPrinter();
+    });
+    connect(m_setup, &QPushButton::clicked, this, [this] {
+        if (!RunPrintSetup(m_work.settings, this))
+            return;
+        m_defaultPrinter = false;
         ShowPrinter();
     });
 }

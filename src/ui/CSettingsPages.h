@@ -133,6 +133,8 @@ public:
     QButtonGroup* PrintState() const { return m_printState; }
     QLabel* PrinterName() const { return m_printer; }
     QPushButton* UseDefaultButton() const { return m_useDefault; }
+    // Runs Print Setup on the working copy and shows the chosen printer.
+    QPushButton* SetupButton() const { return m_setup; }
 
 private:
     void ShowPrinter();
@@ -140,6 +142,7 @@ private:
     QButtonGroup* m_printState;
     QLabel* m_printer;
     QPushButton* m_useDefault;
+    QPushButton* m_setup;
     bool m_defaultPrinter = true;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // The application's commands as the main window calls them.
 
+#include <optional>
 #include <string>
 
 class CKeyMap;
@@ -19,8 +20,10 @@ public:
     virtual void EditDefaultSettings() = 0;
     // The settings property sheet over working copies of a session's settings and key map
     // (`session`) or of the default template's; false when cancelled, and the copies are then
-    // to be dropped.
-    virtual bool ShowSettingsSheet(CSettings& settings, CKeyMap& keyMap, bool session) = 0;
+    // to be dropped. `printState` is the session's print state, which the sheet may change;
+    // nothing for the default template.
+    virtual bool ShowSettingsSheet(CSettings& settings, CKeyMap& keyMap, bool session,
+                                   std::optional<int>& printState) = 0;
     virtual void ShowHelp() = 0;
     virtual void ShowWebHelp() = 0;
     virtual void ShowAbout() = 0;

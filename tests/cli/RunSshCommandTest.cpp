@@ -177,7 +177,11 @@ TEST_F(RunSshCommand, ShellFollowsTheTerminalSize)
                              "term.Lines = 36;\n"
                              "term.Send('stty size<CR>');\n"
                              "term.Wait('36 132');\n"
-                             "term.Send(\"printf '\\\\033[80$|'<CR>\");\n"
+                             // The prompt after "36 132" may have come already: wait for the
+                             // printf's own output ("\162" keeps the echoed command from matching)
+                             // and the prompt after it.
+                             "term.Send(\"printf '\\\\033[80$|\\\\162esized\\\\n'<CR>\");\n"
+                             "term.Wait('resized');\n"
                              "term.Wait('peer> ');\n"
                              "term.Send('stty size<CR>');\n"
                              "term.Wait('36 80');\n";

@@ -178,3 +178,23 @@ TEST_F(PagePrinting, PrinterControllerPagesPrintLinesWithoutFormFeed)
     EXPECT_EQ(AllLines(Job(1)), (std::vector<std::string>{"ab", "cde"}));
     EXPECT_TRUE(session.prompt.Shown().empty());
 }
+
+// The settings sheet's print state: transparent printing chosen by the user sends the host's
+// bytes to the printer until the user chooses another state; then they show again.
+TEST_F(PagePrinting, PrintStateChosenByTheUser)
+{
+    {
+        const std::lock_guard lock(session.doc.StateLock());
+        session.doc.Settings().SetInt(Setting::PrintTo, PrintJob::PAGES);
+        session.doc.Settings().SetInt(Setting::JobTimeout, 0);
+    }
+    session.doc.SetPrintState(CVT420Terminal::PRINT_CONTROLLER);
+    HostSends("to the printer\r\n");
+    session.doc.SetPrintState(CVT420Terminal::PRINT_AUTO);
+    EXPECT_EQ(session.doc.PrintMode(), CVT420Terminal::PRINT_AUTO);
+    HostSends("on screen\r\n");
+    session.doc.SetPrintState(CVT420Terminal::PRINT_IDLE);
+    EXPECT_EQ(AllLines(Job(1)), (std::vector<std::string>{"to the printer"}));
+    EXPECT_EQ(AllLines(Job(2)), (std::vector<std::string>{"on screen"}));
+    EXPECT_EQ(session.Row(0), "on screen");
+}
