@@ -504,15 +504,82 @@ template <typename Change> void CVT420Doc::QueueBlockNotice(Change change)
         DeliverBlockNotice(notice);
         return;
     }
+    if (m_collecting) {
+        change(m_collected);
+        return;
+    }
+    BlockNotice notice;
+    change(notice);
+    PublishNotice(notice, Pace::Now);
+}
+
+void CVT420Doc::BlockNotice::Merge(const BlockNotice& later)
+{
+    changes |= later.changes;
+    history = history || later.history;
+    if (later.first >= 0) {
+        first = first < 0 ? later.first : std::min(first, later.first);
+        last = std::max(last, later.last);
+    }
+    cursor = cursor || later.cursor;
+    bell = bell || later.bell;
+}
+
+void CVT420Doc::PublishNotice(const BlockNotice& notice, Pace pace)
+{
     bool post = false;
     {
         std::lock_guard lock(m_noticeMutex);
-        change(m_notice);
-        post = !m_noticePosted;
-        m_noticePosted = true;
+        m_notice.Merge(notice);
+        std::chrono::milliseconds wait{};
+        post = StartNoticePost(pace, wait);
     }
     if (post)
-        m_ui.Post(this, [this] { DeliverQueuedBlockNotice(); });
+        PostNoticeDelivery();
+}
+
+std::chrono::milliseconds CVT420Doc::PostWaitingNotice(Pace pace)
+{
+    std::chrono::milliseconds wait = kWaitForever;
+    bool post = false;
+    {
+        std::lock_guard lock(m_noticeMutex);
+        post = m_noticeWaits && StartNoticePost(pace, wait);
+    }
+    if (post)
+        PostNoticeDelivery();
+    return wait;
+}
+
+void CVT420Doc::PostNoticeDelivery()
+{
+    m_ui.Post(this, [this] { DeliverQueuedBlockNotice(); });
+}
+
+bool CVT420Doc::StartNoticePost(Pace pace, std::chrono::milliseconds& wait)
+{
+    wait = kWaitForever;
+    if (m_noticePosted)
+        return false;
+    const auto now = std::chrono::steady_clock::now();
+    const auto since = now - m_lastNoticePost;
+    if (pace == Pace::Paced && since < kNoticeInterval) {
+        m_noticeWaits = true;
+        // Rounded up, so that the recall finds the interval over.
+        wait = std::chrono::ceil<std::chrono::milliseconds>(kNoticeInterval - since);
+        return false;
+    }
+    m_noticePosted = true;
+    m_noticeWaits = false;
+    m_lastNoticePost = now;
+    return true;
+}
+
+// The connection waits for input (or at the closed hold gate): what waits is posted once its
+// interval is over, so that a burst that ends soon after the last notice is not told at once.
+std::chrono::milliseconds CVT420Doc::InputPaused()
+{
+    return PostWaitingNotice(Pace::Paced);
 }
 
 void CVT420Doc::DeliverQueuedBlockNotice()
@@ -523,6 +590,7 @@ void CVT420Doc::DeliverQueuedBlockNotice()
         notice = m_notice;
         m_notice = BlockNotice{};
         m_noticePosted = false;
+        m_noticeWaits = false;
     }
     DeliverBlockNotice(notice);
 }
@@ -688,9 +756,15 @@ void CVT420Doc::StartScript(std::string_view text, bool isFile, bool startedByHo
 // ---------------------------------------------------------------------------------------
 // ITransportSite
 
+// The views hear of a block's changes once, paced: a flood posts a notice per interval, not
+// per block, so that neither the UI thread nor the I/O thread pays a wake-up per block.
 void CVT420Doc::TakeHostOutput(const uint8_t* bytes, size_t n)
 {
+    m_collecting = true;
     m_terminal->Receive(bytes, n);
+    m_collecting = false;
+    if (!m_collected.Empty())
+        PublishNotice(std::exchange(m_collected, BlockNotice{}), Pace::Paced);
     m_printer->Deliver();
 }
 
@@ -701,11 +775,13 @@ void CVT420Doc::PostMessage(std::string message)
 
 void CVT420Doc::ShowMessage(std::string_view text)
 {
+    PostWaitingNotice(Pace::Now);   // the screen behind the message shows what came before it
     m_ui.Call([this, text] { m_prompt.Message(text, PromptButtons::Ok, PromptAnswer::Ok); });
 }
 
 void CVT420Doc::ConnectionEnded()
 {
+    PostWaitingNotice(Pace::Now);
     PostConnectionState(TransportState::Closed);
     PostReleaseEndedTransfer();
 }

@@ -14,7 +14,8 @@
 // block's work: a view paints from its copy with the lock released. Other threads reach the
 // UI thread through the dispatcher: the notifications of received blocks, and anything the
 // terminal asks of the views while the I/O thread holds the lock, are merged and posted, so
-// the views are always called on the UI thread and the I/O thread never waits for them;
+// the views are always called on the UI thread and the I/O thread never waits for them
+// (at most one post per kNoticeInterval: what comes sooner waits for the interval's end);
 // connection-state changes are posted too. Destroying the document ends its scripts (serving their calls until each has
 // ended), cancels an unfinished transfer, stops the connection (serving the I/O thread's
 // calls until it has ended), then deletes transfer, connection and terminal, and drops its
@@ -34,6 +35,7 @@
 #include "transport/ITransportSite.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -229,6 +231,7 @@ public:
 
     // ITransportSite
     void TakeHostOutput(const uint8_t* bytes, size_t n) override;
+    std::chrono::milliseconds InputPaused() override;
     ITransfer* Transfer() override { return m_transferInUse.load(); }
     IMacroRecorder* Recorder() override { return m_recorder.load(); }
     CUiDispatcher& Ui() override { return m_ui; }
@@ -277,8 +280,24 @@ private:
         int last = -1;
         bool cursor = false;
         bool bell = false;
+
+        bool Empty() const { return changes == 0 && !history && first < 0 && !cursor && !bell; }
+        void Merge(const BlockNotice& later);
     };
+    // How often a flooded session's views are told of what it received, at most.
+    static constexpr std::chrono::milliseconds kNoticeInterval{10};
+    enum class Pace { Now, Paced };
     template <typename Change> void QueueBlockNotice(Change change);
+    // Adds `notice` to what the views are still to be told and posts its delivery unless one
+    // is posted; when Paced, not sooner than kNoticeInterval after the last post (the notice
+    // then waits for the next block or for InputPaused).
+    void PublishNotice(const BlockNotice& notice, Pace pace);
+    // Posts what waits (paced or not); returns how long until a paced post may be made,
+    // kWaitForever when nothing waits.
+    std::chrono::milliseconds PostWaitingNotice(Pace pace);
+    // m_noticeMutex held: whether to post now; else, how long until a paced post may be made.
+    bool StartNoticePost(Pace pace, std::chrono::milliseconds& wait);
+    void PostNoticeDelivery();
     void DeliverQueuedBlockNotice();
     void DeliverBlockNotice(const BlockNotice& notice);
     template <typename Tell> void TellMonitor(Tell tell);
@@ -288,9 +307,15 @@ private:
     IUserPrompt& m_prompt;
     const TransportFactory m_makeTransport;
     std::vector<IDocView*> m_views;
-    std::mutex m_noticeMutex;   // guards m_notice and m_noticePosted
+    std::mutex m_noticeMutex;   // guards m_notice, m_noticePosted, m_noticeWaits, m_lastNoticePost
     BlockNotice m_notice;
     bool m_noticePosted = false;
+    bool m_noticeWaits = false;   // m_notice holds news that no posted delivery will take
+    std::chrono::steady_clock::time_point m_lastNoticePost;
+    // What the terminal asks the views for while TakeHostOutput runs, published once per
+    // block; under the state lock, as every call into the terminal.
+    BlockNotice m_collected;
+    bool m_collecting = false;
     std::string m_title;
     std::string m_path;
     std::atomic<IScriptRunner*> m_scriptRunner{nullptr};

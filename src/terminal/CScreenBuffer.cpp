@@ -62,14 +62,13 @@ bool MatchesAt(const uint16_t* chars, const uint16_t* pattern, int length, bool 
 
 CScreenBuffer::CScreenBuffer()
 {
-    static_assert(kPageRows <= 256, "a page row's slot is one byte");
     BlankCells(m_statusChars, m_statusAttrs, kWidth);
-    ResetPageSlots();
 }
 
-void CScreenBuffer::ResetPageSlots()
+void CScreenBuffer::ResetSlots()
 {
-    std::iota(m_pageSlot.begin(), m_pageSlot.end(), 0);
+    m_slot.resize(m_lineWords.size());
+    std::iota(m_slot.begin(), m_slot.end(), 0);
 }
 
 bool CScreenBuffer::Allocate(int pageRows, int historyCapacity, int width)
@@ -77,12 +76,12 @@ bool CScreenBuffer::Allocate(int pageRows, int historyCapacity, int width)
     if (pageRows != kPageRows || width != kWidth)
         return false;
     ReleaseStorage();
-    ResetPageSlots();
     const int capacity = std::max(historyCapacity, 0);
     if (!MakeBlankStorage(static_cast<size_t>(kPageRows) + capacity, m_chars, m_attrs, m_lineWords)) {
         ReleaseStorage();
         return false;
     }
+    ResetSlots();
     m_capacity = capacity;
     return true;
 }
@@ -92,6 +91,7 @@ void CScreenBuffer::ReleaseStorage()
     m_chars = {};
     m_attrs = {};
     m_lineWords = {};
+    m_slot = {};
     m_capacity = 0;
     ClearHistory();
 }
@@ -115,19 +115,20 @@ void CScreenBuffer::ResizeHistory(int capacity)
     std::vector<uint16_t> lineWords;
     if (!MakeBlankStorage(static_cast<size_t>(kPageRows) + capacity, chars, attrs, lineWords))
         return;   // the old history stays as it was
-    std::copy_n(m_chars.begin(), kPageRows * kWidth, chars.begin());
-    std::copy_n(m_attrs.begin(), kPageRows * kWidth, attrs.begin());
-    std::copy_n(m_lineWords.begin(), kPageRows, lineWords.begin());
-    for (int i = 0; i < kept; ++i) {
-        const int from = RingRow(m_count - kept + i);
-        const size_t to = static_cast<size_t>(kPageRows) + i;
+    // The new storage holds the page rows first, then the kept history, oldest first.
+    const auto copyRow = [&](int from, size_t to) {
         std::copy_n(Chars(from), kWidth, &chars[to * kWidth]);
         std::copy_n(Attrs(from), kWidth, &attrs[to * kWidth]);
-        lineWords[to] = m_lineWords[from];
-    }
+        lineWords[to] = m_lineWords[static_cast<size_t>(from)];
+    };
+    for (int r = 0; r < kPageRows; ++r)
+        copyRow(r, static_cast<size_t>(r));
+    for (int i = 0; i < kept; ++i)
+        copyRow(RingRow(m_count - kept + i), static_cast<size_t>(kPageRows) + i);
     m_chars.swap(chars);
     m_attrs.swap(attrs);
     m_lineWords.swap(lineWords);
+    ResetSlots();
     m_capacity = capacity;
     m_count = kept;
     m_start = kPageRows;
@@ -136,8 +137,7 @@ void CScreenBuffer::ResizeHistory(int capacity)
 
 void CScreenBuffer::ClearPages()
 {
-    BlankCells(m_chars.data(), m_attrs.data(), kPageRows * kWidth);
-    std::fill_n(m_lineWords.begin(), kPageRows, LINE_CHANGED);
+    BlankRegionRows(0, kPageRows);
 }
 
 void CScreenBuffer::ClearHistory()
@@ -165,6 +165,20 @@ void CScreenBuffer::PushToHistory(int row)
     const int from = RegionRow(row);
     std::copy_n(Chars(from), kWidth, Chars(m_write));
     std::copy_n(Attrs(from), kWidth, Attrs(m_write));
+    AdvanceHistory(from);
+}
+
+void CScreenBuffer::MoveToHistory(int row)
+{
+    if (row == m_lines || m_capacity == 0)
+        return;
+    const int from = RegionRow(row);
+    std::swap(m_slot[static_cast<size_t>(from)], m_slot[static_cast<size_t>(m_write)]);
+    AdvanceHistory(from);
+}
+
+void CScreenBuffer::AdvanceHistory(int from)
+{
     m_lineWords[m_write] = WithoutChanged(m_lineWords[from]);
     m_write = NextRingRow(m_write);
     if (m_count == m_capacity)
@@ -288,7 +302,7 @@ void CScreenBuffer::MoveRows(int dstRow, int srcRow, int n, int left, int right,
 // the caller blanks.
 void CScreenBuffer::MoveWholeRows(int dstRow, int srcRow, int n)
 {
-    uint8_t* slots = &m_pageSlot[RegionRow(0)];
+    uint32_t* slots = &m_slot[static_cast<size_t>(RegionRow(0))];
     if (dstRow < srcRow)
         std::rotate(slots + dstRow, slots + srcRow, slots + srcRow + n);
     else
@@ -319,10 +333,14 @@ void CScreenBuffer::BlankColumns(int r, int n, int left, int right)
 
 void CScreenBuffer::EraseWholeRows(int r, int n)
 {
-    const int first = RegionRow(r);
+    BlankRegionRows(RegionRow(r), n);
+}
+
+void CScreenBuffer::BlankRegionRows(int first, int n)
+{
     for (int row = first; row < first + n; ++row)
         BlankCells(Chars(row), Attrs(row), kWidth);
-    std::fill_n(&m_lineWords[first], n, LINE_CHANGED);
+    std::fill_n(&m_lineWords[static_cast<size_t>(first)], n, LINE_CHANGED);
 }
 
 void CScreenBuffer::Erase(int r, int n, int left, int right)

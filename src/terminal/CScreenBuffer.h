@@ -3,8 +3,9 @@
 // rows. Each cell is a 16-bit character code and a 16-bit attribute word; each row has a
 // line word (line attribute in bits 0-7, "changed" in bit 15).
 //
-// Page rows are reached through a table of storage slots, so scrolling whole rows moves
-// table entries instead of cells; a row's cells stay contiguous, rows are not.
+// Rows (page and history alike) are reached through a table of storage slots, so scrolling
+// whole rows, and scrolling them into history, moves table entries instead of cells; a row's
+// cells stay contiguous, rows are not.
 //
 // Callers pass rows and columns that already lie inside the buffer; only the history
 // operations and SwitchPage check their arguments.
@@ -72,6 +73,10 @@ public:
     void ClearHistory();
     // 6. Ignored for the status line and when there is no history.
     void PushToHistory(int row);
+    // Like PushToHistory, for a row the caller then overwrites or blanks whole: the row's
+    // storage changes places with the history row it replaces, and until the caller is done
+    // the row shows that row's old cells.
+    void MoveToHistory(int row);
     // 7. Pushes rows 0..last non-blank row (first `columns` characters looked at).
     void PushScreenToHistory(int columns);
     // 8. Global line g: history (oldest first), then the page's rows, then the status line.
@@ -152,12 +157,10 @@ private:
     int LastNonBlankRow(int columns) const;
     // How many of n rows from r an operation touches: the status line is a single row.
     int RowsFrom(int r, int n) const;
-    // Offset of a region row's cells in the storage: page rows through their slot, history
-    // rows where they are.
+    // Offset of a region row's cells in the storage, through the row's slot.
     size_t CellOffset(int regionRow) const
     {
-        const int slot = regionRow < kPageRows ? m_pageSlot[regionRow] : regionRow;
-        return static_cast<size_t>(slot) * kWidth;
+        return static_cast<size_t>(m_slot[static_cast<size_t>(regionRow)]) * kWidth;
     }
     uint16_t* Chars(int regionRow) { return &m_chars[CellOffset(regionRow)]; }
     uint16_t* Attrs(int regionRow) { return &m_attrs[CellOffset(regionRow)]; }
@@ -174,7 +177,9 @@ private:
             m_lineWords[RegionRow(r)] |= LINE_CHANGED;
     }
     void MoveWholeRows(int dstRow, int srcRow, int n);
-    void ResetPageSlots();
+    void ResetSlots();
+    // Adds the history line that region row `from` gave its cells to.
+    void AdvanceHistory(int from);
     void MoveRowSegments(int dstRow, int srcRow, int n, int left, int right);
     // Blanks columns left..right of n rows from r, keeping their line attribute.
     void BlankColumns(int r, int n, int left, int right);
@@ -182,11 +187,13 @@ private:
     std::string RowsText(int firstRow, int firstColumn, int lastRow, int lastColumn, AppendCharacter append) const;
     // Blanks n whole page rows from r and makes them single width.
     void EraseWholeRows(int r, int n);
+    // The same from region row `first`, on any page.
+    void BlankRegionRows(int first, int n);
 
     std::vector<uint16_t> m_chars;
     std::vector<uint16_t> m_attrs;
     std::vector<uint16_t> m_lineWords;
-    std::array<uint8_t, kPageRows> m_pageSlot;   // storage row of each page row
+    std::vector<uint32_t> m_slot;   // storage row of each region row
     uint16_t m_statusChars[kWidth];
     uint16_t m_statusAttrs[kWidth];
     int m_capacity = 0;

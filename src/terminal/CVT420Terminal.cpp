@@ -829,12 +829,21 @@ CVT420Terminal::Rect CVT420Terminal::ScrollRegion() const
     return {m_top, m_left, m_bottom, RowSpanRight()};
 }
 
+// Rows scrolled off a full-width region are overwritten or blanked whole by the shift, so
+// they give history their storage instead of a copy.
 void CVT420Terminal::ScrollUp(int n)
 {
-    if (GetSetting(Setting::History) == 1)
-        for (int i = 0; i < n; ++i)
-            m_screen.PushToHistory(m_top + i);
-    ShiftRect(ScrollRegion(), -n, 0);
+    const Rect region = ScrollRegion();
+    if (GetSetting(Setting::History) == 1) {
+        const bool fullWidth = region.left == 0 && region.right == kLastColumn;
+        for (int i = 0; i < n; ++i) {
+            if (fullWidth && m_top + i <= m_bottom)
+                m_screen.MoveToHistory(m_top + i);
+            else
+                m_screen.PushToHistory(m_top + i);
+        }
+    }
+    ShiftRect(region, -n, 0);
 }
 
 void CVT420Terminal::ScrollDown(int n)

@@ -8,10 +8,9 @@
 
 namespace {
 
-// The time-out argument of poll() for what is left of `deadline`.
-int PollTimeout(const CDeadline& deadline)
+// The time-out argument of poll() for `left`.
+int PollTimeout(std::chrono::milliseconds left)
 {
-    const std::chrono::milliseconds left = deadline.Left();
     return left == kWaitForever ? -1 : static_cast<int>(std::min<int64_t>(left.count(), INT_MAX));
 }
 
@@ -52,8 +51,11 @@ CPollLoop::Result CPollLoop::Poll(int fd, short events, const CDeadline& deadlin
 {
     for (;;) {
         const bool pending = Stopped() || (wakes == Wakes::End && m_woken.load());
+        std::chrono::milliseconds left = pending ? std::chrono::milliseconds(0) : deadline.Left();
+        if (left.count() != 0 && m_beforeBlocking)
+            left = std::min(left, m_beforeBlocking());
         pollfd fds[] = {{m_control.Handle(), POLLIN, 0}, {fd, events, 0}};
-        if (poll(fds, 2, pending ? 0 : PollTimeout(deadline)) < 0 && errno != EINTR)
+        if (poll(fds, 2, PollTimeout(left)) < 0 && errno != EINTR)
             throw std::system_error(errno, std::generic_category(), "poll failed");
         const bool signalled = fds[0].revents != 0;
         if (signalled)

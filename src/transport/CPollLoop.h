@@ -11,6 +11,10 @@
 // A wake-up is never lost: one that comes while the thread waits with WaitReady (which only
 // the descriptor, a stop or the time limit end) is kept for the next Wait.
 //
+// Before it blocks, a wait calls the owner's pause hook (on the loop's thread), which returns
+// how long the thread may sleep before the hook is due again: work put off while input kept
+// coming is done at the latest then.
+//
 // Threads: Wait and WaitReady run on the loop's thread only, one wait at a time; Wake,
 // Rewatch, Stop and Stopped on any thread. The loop belongs to the transport that owns the
 // I/O thread and outlives it.
@@ -18,6 +22,9 @@
 #include "platform/CEvent.h"
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <utility>
 
 class CPollLoop {
 public:
@@ -35,6 +42,9 @@ public:
     };
     // Wait for no descriptor: only the control descriptor and the time limit end the wait.
     static constexpr int kNoDescriptor = -1;
+
+    using PauseHook = std::function<std::chrono::milliseconds()>;
+    explicit CPollLoop(PauseHook beforeBlocking = {}) : m_beforeBlocking(std::move(beforeBlocking)) {}
 
     void Wake();
     void Rewatch();
@@ -54,6 +64,7 @@ private:
     // Takes a wake-up that has come, when `wakes` lets it end the wait.
     bool TakeWake(Wakes wakes);
 
+    const PauseHook m_beforeBlocking;
     CEvent m_control{CEvent::Mode::Manual};   // set by every Wake, Rewatch and Stop
     std::atomic<bool> m_woken{false};
     std::atomic<bool> m_stopped{false};

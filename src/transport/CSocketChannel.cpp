@@ -103,6 +103,7 @@ bool CSocketChannel::OpenSocket(int family)
     std::lock_guard lock(m_sendMutex);
     m_socket = fd;
     m_state = State::Connecting;
+    m_gathering = false;
     return true;
 }
 
@@ -131,21 +132,39 @@ int CSocketChannel::SocketError() const
 CSocketChannel::ReceiveResult CSocketChannel::Receive(uint8_t* buffer, size_t size)
 {
     using Kind = ReceiveResult::Kind;
+    bool gatherTimedOut = false;
     for (;;) {
         if (m_loop.Stopped() || m_state != State::Connected)
             return {Kind::Ended};
         Flush();
-        if (const std::optional<ReceiveResult> read = Read(buffer, size))
+        if (const std::optional<ReceiveResult> read = Read(buffer, size)) {
+            GatherReads(read->kind == Kind::Received && read->count >= kFloodRead, size);
             return *read;
-        switch (m_loop.Wait(m_socket, WatchedEvents(), CDeadline(kWaitForever)).wakeup) {
+        }
+        if (gatherTimedOut)
+            GatherReads(false, size);   // nothing came while gathering: the flood is over
+        const CDeadline deadline(m_gathering ? kGatherWait : kWaitForever);
+        switch (m_loop.Wait(m_socket, WatchedEvents(), deadline).wakeup) {
         case CPollLoop::Wakeup::Woken:
             return {Kind::Woken};
         case CPollLoop::Wakeup::Stopped:
             return {Kind::Ended};
+        case CPollLoop::Wakeup::TimedOut:
+            gatherTimedOut = true;
+            break;
         default:
             break;
         }
     }
+}
+
+void CSocketChannel::GatherReads(bool on, size_t size)
+{
+    if (on == m_gathering)
+        return;
+    const int lowWater = on ? static_cast<int>(size / 2) : 1;
+    const bool set = setsockopt(m_socket, SOL_SOCKET, SO_RCVLOWAT, &lowWater, sizeof lowWater) == 0;
+    m_gathering = on && set;
 }
 
 std::optional<CSocketChannel::ReceiveResult> CSocketChannel::Read(uint8_t* buffer, size_t size)

@@ -109,6 +109,14 @@ private:
     void SetState(State state);
     // The bytes the socket has now; none when it has none yet (it would block).
     std::optional<ReceiveResult> Read(uint8_t* buffer, size_t size);
+    // Under a flood the thread reads in large blocks rather than waking for every segment:
+    // after a read of at least kFloodRead bytes the socket reports input only once half a
+    // buffer of `size` has come (SO_RCVLOWAT), and the wait for it lasts kGatherWait at most,
+    // after which whatever came is read; a smaller read, or a wait that brings nothing, ends
+    // that.
+    static constexpr size_t kFloodRead = 4096;
+    static constexpr std::chrono::milliseconds kGatherWait{1};
+    void GatherReads(bool on, size_t size);
     short WatchedEvents();
     int SocketError() const;
     // The parts of a send, with the send mutex held.
@@ -123,6 +131,7 @@ private:
 
     CPollLoop& m_loop;
     int m_lastError = 0;   // loop thread
+    bool m_gathering = false;   // loop thread: the socket's low-water mark is raised
     // The socket and its state: written by the loop's thread with the send mutex held; the
     // socket is -1 while the state is Closed.
     int m_socket = -1;

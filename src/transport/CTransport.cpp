@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-CTransport::CTransport(ITransportSite& site) : m_site(site)
+CTransport::CTransport(ITransportSite& site) : m_site(site), m_loop([&site] { return site.InputPaused(); })
 {
 }
 
@@ -214,13 +214,19 @@ size_t CTransport::DeliverWhileOpen()
 // Waits while the screen is held; false when the connection is being stopped.
 bool CTransport::PassHoldGate()
 {
-    return CEvent::WaitAny({&m_stopping, &m_holdGate}) == 1;
+    for (;;) {
+        const std::chrono::milliseconds recall = IsHeld() ? m_site.InputPaused() : kWaitForever;
+        const int passed = CEvent::WaitAny({&m_stopping, &m_holdGate}, recall);
+        if (passed >= 0)
+            return passed == 1;
+    }
 }
 
 // Chunks go to an unfinished transfer, else to the terminal; what a transfer hands back goes
-// to the terminal first.
+// to the terminal first. Each chunk waits for its turn at the shared delivery gate first.
 void CTransport::DeliverChunk(size_t n)
 {
+    const CDeliveryGate::Turn turn(CDeliveryGate::Shared(), m_slice);
     std::lock_guard lock(m_site.StateLock());
     ITransfer* transfer = m_site.Transfer();
     DeliverTransferText(transfer);

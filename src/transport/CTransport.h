@@ -19,6 +19,7 @@
 
 #include "platform/CEvent.h"
 #include "transport/CByteRing.h"
+#include "transport/CDeliveryGate.h"
 #include "transport/CPollLoop.h"
 #include "transport/TransportState.h"
 
@@ -165,6 +166,7 @@ private:
     CPollLoop m_loop;
     CByteRing m_ring{kRingSize};
     std::array<uint8_t, kChunkSize> m_drain{};   // I/O thread only
+    CDeliveryGate::Slice m_slice;   // I/O thread only: its place at the shared delivery gate
     CEvent m_holdGate{CEvent::Mode::Manual, true};   // open (set) unless held
     CEvent m_stopping{CEvent::Mode::Manual};         // set by Stop, never reset
     CEvent m_ended{CEvent::Mode::Manual};            // set by the I/O thread as its last act

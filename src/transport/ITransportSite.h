@@ -3,6 +3,9 @@
 // it), and the two parts of a session that take over bytes while they run: a file transfer
 // receives what the host sends, the macro recorder keeps what the user sends.
 
+#include "platform/CDeadline.h"
+
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -67,6 +70,11 @@ public:
     virtual IUserPrompt& Prompt() = 0;
     // A modal message box; the calling thread waits until the user has closed it.
     virtual void ShowMessage(std::string_view text) = 0;
+    // The I/O thread has delivered what came and is about to wait (for input, or at the
+    // closed hold gate). Returns how long it may wait before it calls again, so that what the
+    // site put off telling the views is told in time; kWaitForever when nothing is put off.
+    // I/O thread.
+    virtual std::chrono::milliseconds InputPaused() { return kWaitForever; }
     // The connection has ended (state Closed); called once, last, on the I/O thread.
     virtual void ConnectionEnded() = 0;
     // A Telnet option negotiation from the host (verb and option, in decimal in the debug

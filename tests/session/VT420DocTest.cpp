@@ -321,18 +321,31 @@ TEST(VT420Doc, ViewsHearOfEachDeliveryOnTheUiThread)
         SCOPED_TRACE(c.typed);
         SessionFixture s;
         ASSERT_TRUE(s.Open(HOST_ECHO));
+        const auto toldCursor = [&s] { return s.view.Saw("cursor"); };
         s.Type("w");   // the first delivery repaints the whole fresh screen
-        ASSERT_TRUE(s.WaitIdle());
-        s.ui.RunPending(std::chrono::milliseconds(0));
+        ASSERT_TRUE(s.RunUntil(toldCursor));
         s.view.events.clear();
         s.Type(c.typed);
-        ASSERT_TRUE(s.WaitIdle());
-        s.ui.RunPending(std::chrono::milliseconds(0));
-        ASSERT_FALSE(s.view.events.empty());
+        ASSERT_TRUE(s.RunUntil(toldCursor));
         EXPECT_TRUE(s.view.Saw(c.told));
         EXPECT_EQ(s.view.events.back(), "cursor");
         EXPECT_FALSE(s.view.calledOffUiThread);
     }
+}
+
+// Under a flood the views are told at most once per interval; a block put off that way
+// reaches them when the input pauses, without waiting for more input.
+TEST(VT420Doc, ABlockPutOffByThePaceReachesTheViewsWhenInputPauses)
+{
+    SessionFixture s;
+    ASSERT_TRUE(s.Open(HOST_ECHO));
+    s.Type("w");
+    ASSERT_TRUE(s.RunUntil([&s] { return s.view.Saw("cursor"); }));
+    s.view.events.clear();
+    s.Type("<ESC>[3;1Hx");
+    ASSERT_TRUE(s.RunUntil([&s] { return s.view.Saw("rows 2 2"); }));
+    s.Type("<ESC>[7;1Hy");   // as a rule well within the interval since the last notice
+    EXPECT_TRUE(s.RunUntil([&s] { return s.view.Saw("rows 6 6"); }));
 }
 
 // A bell from the host sounds through the first view, once for the bells delivered together,
@@ -347,8 +360,7 @@ TEST(VT420Doc, HostBellSoundsThroughTheView)
         s.doc.AddView(second);
         ASSERT_TRUE(s.Open(HOST_ECHO, {{Setting::WarningBell, warningBell}}));
         s.Type("a^Gb^G");
-        ASSERT_TRUE(s.WaitIdle());
-        s.ui.RunPending(std::chrono::milliseconds(0));
+        ASSERT_TRUE(s.RunUntil([&s] { return s.view.Saw("cursor"); }));
         EXPECT_EQ(std::count(s.view.events.begin(), s.view.events.end(), "bell"), bells);
         EXPECT_FALSE(second.Saw("bell"));
         EXPECT_FALSE(s.view.calledOffUiThread);

@@ -282,6 +282,36 @@ TEST(SocketChannel, ReceiveEndsWhenThePeerCloses)
     EXPECT_EQ(owner.Receive(), Received(Kind::Ended, ""));
 }
 
+// After a flood the channel gathers reads (the socket reports input only once much has
+// come); what comes after it in small pieces, a while later, is still received at once.
+TEST(SocketChannel, SmallInputAfterAFloodIsNotHeldBack)
+{
+    HangGuard guard("input after a flood");
+    Listener listener(AF_INET);
+    Channel owner;
+    ASSERT_TRUE(owner.Connect("127.0.0.1", listener.Port()));
+    Peer peer(listener.Accept());
+    // Sent whole before the first read (loopback queues it at once), so every read is full.
+    uint8_t buffer[16384];
+    const std::string flood(4 * sizeof buffer, 'x');
+    ASSERT_EQ(send(peer.fd, flood.data(), flood.size(), 0), static_cast<ssize_t>(flood.size()));
+    for (size_t got = 0; got < flood.size();) {
+        const CSocketChannel::ReceiveResult result = owner.channel.Receive(buffer, sizeof buffer);
+        ASSERT_EQ(result.kind, Kind::Received);
+        got += result.count;
+    }
+    for (const std::string piece : {"tail", "!"}) {
+        std::thread later([&] {
+            std::this_thread::sleep_for(milliseconds(20));
+            send(peer.fd, piece.data(), piece.size(), 0);
+        });
+        const CSocketChannel::ReceiveResult result = owner.channel.Receive(buffer, sizeof buffer);
+        later.join();
+        ASSERT_EQ(result.kind, Kind::Received);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), result.count), piece);
+    }
+}
+
 // Far more than the socket takes at once, sent while the peer does not read: SendBytes
 // queues it and returns; the loop's thread flushes it while it waits in Receive; the peer
 // gets every byte in order, and the drained notice comes once all has left.
