@@ -36,7 +36,7 @@ std::string EveryByte(size_t n)
     return bytes;
 }
 
-struct SerialSite : LineSite<CSerialTransport> {
+struct SerialSite final : LineSite<CSerialTransport> {
     // A COM5 session on the pair's A end with `ints` settings.
     explicit SerialSite(const SerialPair& pair, std::initializer_list<std::pair<int, int32_t>> ints = {})
     {
@@ -48,6 +48,9 @@ struct SerialSite : LineSite<CSerialTransport> {
         for (const auto& [number, value] : ints)
             Settings().SetInt(number, value);
     }
+    // The I/O thread calls the site until it has ended: stopped while the whole site lives.
+    ~SerialSite() override { Line().Stop(); }
+
     bool Connect()
     {
         Start();
