@@ -61,10 +61,14 @@ void CScriptList::StartScript(std::string_view text, bool isFile, bool startedBy
 }
 
 // At once on the UI thread; posted from others: a script file named by the host is read on
-// the connection's I/O thread, which must not wait for the UI thread.
+// the connection's I/O thread, which must not wait for the UI thread. A script that could not
+// load or start counts as one that ended with an error.
 void CScriptList::Report(const std::string& text)
 {
-    const auto report = [this, text] { m_session->Prompt().Message(text, PromptButtons::Ok, PromptAnswer::Ok); };
+    const auto report = [this, text] {
+        m_session->Prompt().Message(text, PromptButtons::Ok, PromptAnswer::Ok);
+        ++m_errors;
+    };
     if (m_session->Ui().OnUiThread())
         report();
     else

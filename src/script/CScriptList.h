@@ -39,7 +39,8 @@ public:
     void EndAll();
 
     bool AnyRunning() const;
-    // Scripts that ended with an error, counted once the report was shown.
+    // Scripts that ended with an error or could not load or start, counted once the report
+    // was shown.
     int Errors() const { return m_errors.load(); }
 
 private:

@@ -353,6 +353,7 @@ TEST(ScriptRuntime, ScriptsComeFromFilesTheLoginScriptAndTheRunScriptCommand)
     ASSERT_TRUE(s.RunUntil([&s] { return s.Shown().size() == 3 && !s.doc.Scripts().AnyRunning(); }));
     EXPECT_EQ(s.Shown(), (Messages{"message: Cannot load script file.", "message: from file",
                                    "message: Script Error:\n\n" + file + " (Line 2) : E1051 Invalid method name: \"Nope\""}));
+    EXPECT_EQ(s.doc.Scripts().Errors(), 2);   // the file that did not load counts as a failed script
 
     ScriptSession command;
     command.prompt.Queue(CScriptedPrompt::Reply{PromptAnswer::Ok, file, {}, {}});
