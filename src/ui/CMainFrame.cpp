@@ -50,7 +50,7 @@ struct ToolIcon {
 constexpr ToolIcon kToolIcons[] = {
     {Command::New, "document-new"},          {Command::Reconnect, "view-refresh"},
     {Command::Open, "document-open"},        {Command::Save, "document-save"},
-    {Command::PrintPage, "document-print"},  {Command::Copy, "edit-copy"},
+    {Command::Print, "document-print"},  {Command::Copy, "edit-copy"},
     {Command::Paste, "edit-paste"},          {Command::Find, "edit-find"},
     {Command::FindNext, "go-down"},          {Command::LargerFont, "zoom-in"},
     {Command::SmallerFont, "zoom-out"},      {Command::Settings, "preferences-system"},
@@ -136,6 +136,7 @@ const CMainFrame::Binding* CMainFrame::BindingOf(Command command)
         {C::PrintAll, &M::OnPrintAll, &M::HasSession, nullptr},
         {C::PrintToPdf, &M::OnPrintToPdf, &M::HasSession, nullptr},
         {C::PrintingMode, &M::OnPrintingMode, &M::CanChangePrintingMode, &M::IsAutoPrinting},
+        {C::Print, &M::OnPrint, &M::CanPrint, nullptr},
         {C::ReceiveZModem, &M::OnReceiveZModem, &M::CanStartTransfer, nullptr},
         {C::SendZModem, &M::OnSendZModem, &M::CanStartTransfer, nullptr},
         {C::KeyManager2, nullptr, nullptr, nullptr},
@@ -483,39 +484,44 @@ bool CMainFrame::CanFindNext() const
     return view && view->CanFindNext();
 }
 
-// The active session's print state when it can be read without waiting; the menus keep what
-// they show otherwise.
-std::optional<int> CMainFrame::ActivePrintMode() const
+// Whether the active session's print state passes `test` (`none` without a session). The
+// state is read without waiting; while its lock is busy, what `shown` reads of the command's
+// action (enabled or checked) stays.
+bool CMainFrame::PrintStateIs(bool none, const std::function<bool(int)>& test, Command command,
+                              bool (QAction::*shown)() const) const
 {
     CVT420Doc* doc = ActiveDoc();
-    return doc ? doc->TryPrintMode() : std::nullopt;
+    if (!doc)
+        return none;
+    const std::optional<int> mode = doc->TryPrintMode();
+    return mode ? test(*mode) : (m_actions[static_cast<int>(command)]->*shown)();
 }
 
 // Print Setup: not while the session prints.
 bool CMainFrame::CanPrintSetup() const
 {
-    if (!ActiveDoc())
-        return true;
-    const std::optional<int> mode = ActivePrintMode();
-    return mode ? *mode == CVT420Terminal::PRINT_IDLE : m_actions[static_cast<int>(Command::PrintSetup)]->isEnabled();
+    return PrintStateIs(true, [](int mode) { return mode == CVT420Terminal::PRINT_IDLE; }, Command::PrintSetup,
+                        &QAction::isEnabled);
+}
+
+// The tool bar's and the view's Print: not while the session prints.
+bool CMainFrame::CanPrint() const
+{
+    return PrintStateIs(false, [](int mode) { return mode == CVT420Terminal::PRINT_IDLE; }, Command::Print,
+                        &QAction::isEnabled);
 }
 
 // Printing Mode: not while the printer controller runs.
 bool CMainFrame::CanChangePrintingMode() const
 {
-    if (!ActiveDoc())
-        return false;
-    const std::optional<int> mode = ActivePrintMode();
-    return mode ? *mode != CVT420Terminal::PRINT_CONTROLLER
-                : m_actions[static_cast<int>(Command::PrintingMode)]->isEnabled();
+    return PrintStateIs(false, [](int mode) { return mode != CVT420Terminal::PRINT_CONTROLLER; },
+                        Command::PrintingMode, &QAction::isEnabled);
 }
 
 bool CMainFrame::IsAutoPrinting() const
 {
-    if (!ActiveDoc())
-        return false;
-    const std::optional<int> mode = ActivePrintMode();
-    return mode ? *mode == CVT420Terminal::PRINT_AUTO : m_actions[static_cast<int>(Command::PrintingMode)]->isChecked();
+    return PrintStateIs(false, [](int mode) { return mode == CVT420Terminal::PRINT_AUTO; }, Command::PrintingMode,
+                        &QAction::isChecked);
 }
 
 bool CMainFrame::IsCapturing() const
@@ -752,6 +758,15 @@ void CMainFrame::OnClearHistory()
 void CMainFrame::OnPrintPage()
 {
     ActiveDoc()->PrintPage();
+}
+
+// The selection when there is one, else the page.
+void CMainFrame::OnPrint()
+{
+    if (HasSelection())
+        OnPrintSelection();
+    else
+        OnPrintPage();
 }
 
 // The lines from the selection's first to its last.

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -100,6 +101,7 @@ private:
     void OnClearDisplay();
     void OnHistory();
     void OnClearHistory();
+    void OnPrint();
     void OnPrintPage();
     void OnPrintSelection();
     void OnPrintAll();
@@ -131,8 +133,10 @@ private:
     bool CanReconnect() const;
     bool CanFindNext() const;
     bool IsCapturing() const;
-    std::optional<int> ActivePrintMode() const;
+    bool PrintStateIs(bool none, const std::function<bool(int)>& test, Command command,
+                      bool (QAction::*shown)() const) const;
     bool CanPrintSetup() const;
+    bool CanPrint() const;
     bool CanChangePrintingMode() const;
     bool IsAutoPrinting() const;
     bool IsRecording() const;

@@ -47,6 +47,7 @@ constexpr CommandInfo kCommands[] = {
     {C::PrintAll, "Print All", "Print All", false},
     {C::PrintToPdf, "Print to PDF...", "Print to PDF", false},
     {C::PrintingMode, "Printing Mode", "Printing Mode", true},
+    {C::Print, "Print", "Print", false},
     {C::ReceiveZModem, "Receive ZModem", "Receive ZModem", false},
     {C::SendZModem, "Send ZModem", "Send ZModem", false},
     {C::KeyManager2, "Key Manager (SSH2)", "Key Manager (SSH2)", false},
@@ -115,7 +116,7 @@ constexpr MenuSpec kMenus[] = {
 };
 
 constexpr MenuItem kToolBar[] = {
-    I(C::New), I(C::Reconnect), I(C::Open), I(C::Save), I(C::PrintPage), kSeparator,
+    I(C::New), I(C::Reconnect), I(C::Open), I(C::Save), I(C::Print), kSeparator,
     I(C::Copy), I(C::Paste), kSeparator,
     I(C::Find), I(C::FindNext), kSeparator,
     I(C::LargerFont), I(C::SmallerFont), kSeparator,
@@ -125,7 +126,7 @@ constexpr MenuItem kToolBar[] = {
 };
 
 constexpr MenuItem kContextMenu[] = {
-    I(C::Copy), I(C::Paste), kSeparator, I(C::Close), I(C::Settings), I(C::PrintPage), I(C::Capture),
+    I(C::Copy), I(C::Paste), kSeparator, I(C::Close), I(C::Settings), I(C::Print), I(C::Capture),
 };
 
 } // namespace

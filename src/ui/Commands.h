@@ -12,7 +12,7 @@ enum class Command : int {
     ToolBar, StatusBar, ChatLine, ButtonPalette, VtKeyboard, ClearDisplay, History, ClearHistory, LargerFont,
     SmallerFont,
     NewWindow, Cascade, Tile, ArrangeIcons, Next, HoldScreen,
-    PrintPage, PrintSelection, PrintAll, PrintToPdf, PrintingMode,
+    PrintPage, PrintSelection, PrintAll, PrintToPdf, PrintingMode, Print,
     ReceiveZModem, SendZModem,
     KeyManager2, CreateKeys2, KeyManager1, CreateKeys1,
     HelpContents, HelpWeb, About,

@@ -362,7 +362,7 @@ private slots:
 
     // Print to PDF prints what Print All does into the file the user names (the pages' text is
     // checked by the page printing tests). Printing Mode shows auto print running, and Print
-    // Setup waits until it has stopped.
+    // Setup and the tool bar's Print wait until it has stopped.
     void printToPdfAndPrintingMode()
     {
         AppFixture f;
@@ -382,10 +382,12 @@ private slots:
         f.Frame().UpdateCommandUi();
         QVERIFY(f.Frame().Action(Command::PrintingMode)->isChecked());
         QVERIFY(!f.Frame().Action(Command::PrintSetup)->isEnabled());
+        QVERIFY(!f.Frame().Action(Command::Print)->isEnabled());
         f.Frame().Action(Command::PrintingMode)->trigger();
         f.Frame().UpdateCommandUi();
         QVERIFY(!f.Frame().Action(Command::PrintingMode)->isChecked());
         QVERIFY(f.Frame().Action(Command::PrintSetup)->isEnabled());
+        QVERIFY(f.Frame().Action(Command::Print)->isEnabled());
     }
 
     // Enter in the find dialog searches: "Find Next" is its default button.
