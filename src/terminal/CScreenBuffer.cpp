@@ -12,6 +12,20 @@
 namespace {
 
 // Overlap-safe copy of `count` 16-bit words.
+// Moves n line words from row srcRow to row dstRow (the ranges may overlap) and marks them
+// changed in the same pass: marking them in a second pass would read what the move has just
+// written, which stalls on store forwarding.
+void MoveLineWordsChanged(uint16_t* words, int dstRow, int srcRow, int n)
+{
+    if (dstRow < srcRow) {
+        for (int k = 0; k < n; ++k)
+            words[dstRow + k] = static_cast<uint16_t>(words[srcRow + k] | LINE_CHANGED);
+    } else {
+        for (int k = n - 1; k >= 0; --k)
+            words[dstRow + k] = static_cast<uint16_t>(words[srcRow + k] | LINE_CHANGED);
+    }
+}
+
 void MoveWords(uint16_t* dst, const uint16_t* src, int count)
 {
     std::memmove(dst, src, static_cast<size_t>(count) * sizeof(uint16_t));
@@ -286,10 +300,7 @@ void CScreenBuffer::MoveRows(int dstRow, int srcRow, int n, int left, int right,
         MoveWholeRows(dstRow, srcRow, n);
     else
         MoveRowSegments(dstRow, srcRow, n, left, right);
-    uint16_t* words = &m_lineWords[RegionRow(0)];
-    MoveWords(words + dstRow, words + srcRow, n);
-    for (int r = dstRow; r < dstRow + n; ++r)
-        words[r] |= LINE_CHANGED;
+    MoveLineWordsChanged(&m_lineWords[RegionRow(0)], dstRow, srcRow, n);
     if (blankVacated) {
         // The rows next to the block's new place on the side it came from.
         const int first = dstRow < srcRow ? dstRow + n : srcRow;
