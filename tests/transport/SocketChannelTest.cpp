@@ -178,6 +178,14 @@ struct Channel {
 
 using Received = std::pair<Kind, std::string>;
 
+// A channel connected to a peer socket on an IPv4 loopback listener.
+struct ConnectedChannel {
+    Listener listener{AF_INET};
+    Channel owner;
+    bool connected = owner.Connect("127.0.0.1", listener.Port());
+    Peer peer{listener.Accept()};
+};
+
 struct ConnectCase {
     const char* host;
     int family;   // of the listener
@@ -248,10 +256,10 @@ TEST(SocketChannel, FailedConnectsSayWhy)
 TEST(SocketChannel, WhatEndsAReceive)
 {
     HangGuard guard("receive");
-    Listener listener(AF_INET);
-    Channel owner;
-    ASSERT_TRUE(owner.Connect("127.0.0.1", listener.Port()));
-    Peer peer(listener.Accept());
+    ConnectedChannel c;
+    ASSERT_TRUE(c.connected);
+    Channel& owner = c.owner;
+    Peer& peer = c.peer;
 
     std::thread([&] { owner.loop.Wake(); }).join();
     EXPECT_EQ(owner.Receive(), Received(Kind::Woken, ""));
@@ -287,10 +295,10 @@ TEST(SocketChannel, ReceiveEndsWhenThePeerCloses)
 TEST(SocketChannel, SmallInputAfterAFloodIsNotHeldBack)
 {
     HangGuard guard("input after a flood");
-    Listener listener(AF_INET);
-    Channel owner;
-    ASSERT_TRUE(owner.Connect("127.0.0.1", listener.Port()));
-    Peer peer(listener.Accept());
+    ConnectedChannel c;
+    ASSERT_TRUE(c.connected);
+    Channel& owner = c.owner;
+    Peer& peer = c.peer;
     // Sent whole before the first read (loopback queues it at once), so every read is full.
     uint8_t buffer[16384];
     const std::string flood(4 * sizeof buffer, 'x');
