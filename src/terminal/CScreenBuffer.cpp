@@ -11,7 +11,6 @@
 
 namespace {
 
-// Overlap-safe copy of `count` 16-bit words.
 // Moves n line words from row srcRow to row dstRow (the ranges may overlap) and marks them
 // changed in the same pass: marking them in a second pass would read what the move has just
 // written, which stalls on store forwarding.
@@ -26,6 +25,7 @@ void MoveLineWordsChanged(uint16_t* words, int dstRow, int srcRow, int n)
     }
 }
 
+// Overlap-safe copy of `count` 16-bit words.
 void MoveWords(uint16_t* dst, const uint16_t* src, int count)
 {
     std::memmove(dst, src, static_cast<size_t>(count) * sizeof(uint16_t));

@@ -211,14 +211,16 @@ size_t CTransport::DeliverWhileOpen()
     return unsignalled;
 }
 
-// Waits while the screen is held; false when the connection is being stopped.
+// Waits while the screen is held; false when the connection is being stopped. The first look
+// does not wait; while held, the site is asked what it put off before each wait.
 bool CTransport::PassHoldGate()
 {
+    std::chrono::milliseconds wait(0);
     for (;;) {
-        const std::chrono::milliseconds recall = IsHeld() ? m_site.InputPaused() : kWaitForever;
-        const int passed = CEvent::WaitAny({&m_stopping, &m_holdGate}, recall);
+        const int passed = CEvent::WaitAny({&m_stopping, &m_holdGate}, wait);
         if (passed >= 0)
             return passed == 1;
+        wait = m_site.InputPaused();
     }
 }
 

@@ -50,7 +50,7 @@ struct ToolIcon {
 constexpr ToolIcon kToolIcons[] = {
     {Command::New, "document-new"},          {Command::Reconnect, "view-refresh"},
     {Command::Open, "document-open"},        {Command::Save, "document-save"},
-    {Command::Print, "document-print"},  {Command::Copy, "edit-copy"},
+    {Command::Print, "document-print"},      {Command::Copy, "edit-copy"},
     {Command::Paste, "edit-paste"},          {Command::Find, "edit-find"},
     {Command::FindNext, "go-down"},          {Command::LargerFont, "zoom-in"},
     {Command::SmallerFont, "zoom-out"},      {Command::Settings, "preferences-system"},
@@ -497,18 +497,23 @@ bool CMainFrame::PrintStateIs(bool none, const std::function<bool(int)>& test, C
     return mode ? test(*mode) : (m_actions[static_cast<int>(command)]->*shown)();
 }
 
+namespace {
+bool PrintsNothing(int mode)
+{
+    return mode == CVT420Terminal::PRINT_IDLE;
+}
+} // namespace
+
 // Print Setup: not while the session prints.
 bool CMainFrame::CanPrintSetup() const
 {
-    return PrintStateIs(true, [](int mode) { return mode == CVT420Terminal::PRINT_IDLE; }, Command::PrintSetup,
-                        &QAction::isEnabled);
+    return PrintStateIs(true, PrintsNothing, Command::PrintSetup, &QAction::isEnabled);
 }
 
 // The tool bar's and the view's Print: not while the session prints.
 bool CMainFrame::CanPrint() const
 {
-    return PrintStateIs(false, [](int mode) { return mode == CVT420Terminal::PRINT_IDLE; }, Command::Print,
-                        &QAction::isEnabled);
+    return PrintStateIs(false, PrintsNothing, Command::Print, &QAction::isEnabled);
 }
 
 // Printing Mode: not while the printer controller runs.
