@@ -110,19 +110,11 @@ private:
         std::filesystem::remove(m_dir / "host_key.pub");
         std::filesystem::remove(m_dir / "sshd.log");
         const std::string port = std::to_string(FreeLoopbackPort());
-        const std::string out = m_dir / "start.log";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
         const char* argv[] = {kScript,           m_dir.Path().c_str(),      port.c_str(),
                               ciphers.c_str(),   extraConfig.c_str(),       algorithms.kex.c_str(),
                               algorithms.hostKey.c_str(), nullptr};
-        const int failed = posix_spawn(&m_pid, kScript, &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (failed) {
-            m_pid = -1;
+        m_pid = StartLogged(argv, m_dir / "start.log");
+        if (m_pid < 0) {
             m_error = std::string("cannot start ") + kScript;
             return;
         }

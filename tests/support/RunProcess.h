@@ -53,6 +53,23 @@ inline std::optional<int> WaitForExit(pid_t pid, std::chrono::seconds limit)
     }
 }
 
+// Starts `argv` (argv[0] the program's path, null-terminated) in the background, reading
+// nothing, its output and errors going to the file `log`; its process id, or -1 when it could
+// not be started.
+inline pid_t StartLogged(const char* const* argv, const std::string& log)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
 // `command` is passed to /bin/sh, in a process group of its own; standard input comes from
 // `input`.
 inline ProcessResult RunProcess(const std::string& command, const std::string& input = {},

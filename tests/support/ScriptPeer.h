@@ -35,17 +35,8 @@ public:
         for (const std::string& argument : more)
             argv.push_back(argument.c_str());
         argv.push_back(nullptr);
-        const std::string out = m_dir / "start.log";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        const int failed =
-            posix_spawn(&m_pid, path.c_str(), &actions, nullptr, const_cast<char**>(argv.data()), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (failed) {
-            m_pid = -1;
+        m_pid = StartLogged(argv.data(), m_dir / "start.log");
+        if (m_pid < 0) {
             m_error = "cannot start " + path;
             return;
         }
