@@ -1,18 +1,20 @@
 // ZModem transfer time of the protocol core against lrzsz (the comparison baseline), on one
 // generated file with every byte value. In one run it times:
-//   - a receive from `sz` through the core (2048-byte chunks, as the connection hands them
-//     over, into a receive folder), against `rz` receiving the same file from `sz`;
+//   - a receive from `sz` through the core (reading the socket as the connection does and
+//     handing over what each read brings, into a receive folder), against `rz` receiving the
+//     same file from `sz`;
 //   - a send through the core to `rz`, against `sz` sending the same file to `rz`.
 // The core runs as on a line that carries every byte (SSH). On a line that may change
 // control characters (Telnet) its receiver asks for them escaped (ESCCTL), which makes sz
 // send about a quarter more bytes for such a file; that receive is timed too, against
-// `rz -e`, which asks the same. Every program talks over a local socket pair. Each received
-// file is compared with the original.
+// `rz -e`, which asks the same. Every pair of programs talks over a loopback TCP connection.
+// Each received file is compared with the original.
 // Prints the best time of each and the ratios core / lrzsz (below 1: the core is faster).
 //
-// Usage: bench_zmodem [--mb N] [--runs N]
+// Usage: bench_zmodem [--mb N] [--runs N] [--only TEXT]
 //   --mb    size of the file in MB (10^6 bytes), default 100
 //   --runs  timed runs of each, the best counts, default 3
+//   --only  times only the cases whose name contains TEXT (for profiling one of them)
 
 #include "ZModemPump.h"
 
@@ -90,7 +92,7 @@ pid_t Start(const std::vector<std::string>& argv, const std::string& folder, int
 bool RunLrzsz(const std::string& file, const std::string& from, const std::vector<std::string>& receiver, const std::string& to)
 {
     int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+    if (!LoopbackPair(pair))
         return false;
     const pid_t sender = Start({"sz", "-b", file}, from, pair[0]);
     const pid_t receiving = Start(receiver, to, pair[1]);
@@ -114,6 +116,7 @@ bool ReceiveThroughCore(const std::string& file, const std::string& from, const 
     ZModemProgramOptions options;
     options.folder = from;
     options.limit = std::chrono::seconds(600);
+    options.keepStderr = false;
     const ZModemProgramRun run = RunZModemWithProgram(receiver, host, {"sz", "-b", file}, options);
     return run.failure.empty() && run.exitStatus == 0 && host.result == ZModemResult::Completed;
 }
@@ -131,6 +134,7 @@ bool SendThroughCore(const std::string& path, const std::string& to)
     ZModemProgramOptions options;
     options.folder = to;
     options.limit = std::chrono::seconds(600);
+    options.keepStderr = false;
     const ZModemProgramRun run = RunZModemWithProgram(sender, host, {"rz", "-b", "-y"}, options);
     return run.failure.empty() && run.exitStatus == 0 && host.result == ZModemResult::Completed;
 }
@@ -147,14 +151,17 @@ int main(int argc, char** argv)
 {
     double megabytes = 100;
     int runs = 3;
+    std::string only;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--mb" && i + 1 < argc) {
             megabytes = std::atof(argv[++i]);
+        } else if (arg == "--only" && i + 1 < argc) {
+            only = argv[++i];
         } else if (arg == "--runs" && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
         } else {
-            std::fprintf(stderr, "usage: bench_zmodem [--mb N] [--runs N]\n");
+            std::fprintf(stderr, "usage: bench_zmodem [--mb N] [--runs N] [--only TEXT]\n");
             return 2;
         }
     }
@@ -178,6 +185,8 @@ int main(int argc, char** argv)
     };
     for (int run = 0; run < runs; ++run) {
         for (Case& c : cases) {
+            if (!only.empty() && std::string_view(c.name).find(only) == std::string_view::npos)
+                continue;
             const std::string to = top + "/to";
             fs::remove_all(to);
             fs::create_directories(to);
@@ -194,14 +203,19 @@ int main(int argc, char** argv)
     }
     fs::remove_all(top);
 
-    std::printf("ZModem transfer of %.0f MB over a local socket pair, best of %d run(s); build %s\n", size / 1e6, runs,
+    std::printf("ZModem transfer of %.0f MB over loopback TCP, best of %d run(s); build %s\n", size / 1e6, runs,
                 BRINDLARK_BENCH_BUILD_TYPE);
     for (const Case& c : cases)
-        std::printf("  %-22s %7.2f s %8.1f MB/s\n", c.name, c.best, size / 1e6 / c.best);
-    const double lrzsz = cases[1].best;
-    std::printf("Ratios (time / time of sz -> rz; below 1: faster)\n");
-    std::printf("  receive through the core  %.2f\n", cases[0].best / lrzsz);
-    std::printf("  the same, escaped         %.2f   (time / time of sz -> rz -e)\n", cases[2].best / cases[3].best);
-    std::printf("  send through the core     %.2f\n", cases[4].best / lrzsz);
+        if (c.best > 0)
+            std::printf("  %-22s %7.2f s %8.1f MB/s\n", c.name, c.best, size / 1e6 / c.best);
+    // A ratio of two cases that were both timed.
+    const auto ratio = [&](const char* what, const Case& ours, const Case& theirs, const char* against) {
+        if (ours.best > 0 && theirs.best > 0)
+            std::printf("  %-26s%.2f   (time / time of %s)\n", what, ours.best / theirs.best, against);
+    };
+    std::printf("Ratios (below 1: faster)\n");
+    ratio("receive through the core", cases[0], cases[1], "sz -> rz");
+    ratio("the same, escaped", cases[2], cases[3], "sz -> rz -e");
+    ratio("send through the core", cases[4], cases[1], "sz -> rz");
     return 0;
 }

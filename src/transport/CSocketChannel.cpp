@@ -103,7 +103,7 @@ bool CSocketChannel::OpenSocket(int family)
     std::lock_guard lock(m_sendMutex);
     m_socket = fd;
     m_state = State::Connecting;
-    m_gathering = false;
+    m_reads.Attach(fd);
     return true;
 }
 
@@ -137,13 +137,11 @@ CSocketChannel::ReceiveResult CSocketChannel::Receive(uint8_t* buffer, size_t si
         if (m_loop.Stopped() || m_state != State::Connected)
             return {Kind::Ended};
         Flush();
-        if (const std::optional<ReceiveResult> read = Read(buffer, size)) {
-            GatherReads(read->kind == Kind::Received && read->count >= kFloodRead, size);
+        if (const std::optional<ReceiveResult> read = Read(buffer, size))
             return *read;
-        }
         if (gatherTimedOut)
-            GatherReads(false, size);   // nothing came while gathering: the flood is over
-        const CDeadline deadline(m_gathering ? kGatherWait : kWaitForever);
+            m_reads.NothingCame();
+        const CDeadline deadline(m_reads.Gathering() ? CSocketReads::kGatherWait : kWaitForever);
         switch (m_loop.Wait(m_socket, WatchedEvents(), deadline).wakeup) {
         case CPollLoop::Wakeup::Woken:
             return {Kind::Woken};
@@ -158,29 +156,15 @@ CSocketChannel::ReceiveResult CSocketChannel::Receive(uint8_t* buffer, size_t si
     }
 }
 
-void CSocketChannel::GatherReads(bool on, size_t size)
-{
-    if (on == m_gathering)
-        return;
-    const int lowWater = on ? static_cast<int>(size / 2) : 1;
-    const bool set = setsockopt(m_socket, SOL_SOCKET, SO_RCVLOWAT, &lowWater, sizeof lowWater) == 0;
-    m_gathering = on && set;
-}
-
 std::optional<CSocketChannel::ReceiveResult> CSocketChannel::Read(uint8_t* buffer, size_t size)
 {
     using Kind = ReceiveResult::Kind;
-    for (;;) {
-        const ssize_t n = recv(m_socket, buffer, size, 0);
-        if (n > 0)
-            return ReceiveResult{Kind::Received, static_cast<size_t>(n)};
-        if (n == 0)
-            return ReceiveResult{Kind::Ended};
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
-            return std::nullopt;
-        if (errno != EINTR)
-            return ReceiveResult{Kind::Ended};
-    }
+    const ssize_t n = m_reads.Read(buffer, size);
+    if (n > 0)
+        return ReceiveResult{Kind::Received, static_cast<size_t>(n)};
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        return std::nullopt;
+    return ReceiveResult{Kind::Ended};
 }
 
 short CSocketChannel::WatchedEvents()

@@ -4,6 +4,7 @@
 // ends any wait and its Wake makes Receive return Woken. What the socket does not take at
 // once is queued in a backlog, which the loop's thread flushes whenever the socket can take
 // more (at every Receive, and while it waits there: it then watches the socket for room).
+// Reads go through CSocketReads: gathered under a flood, acknowledged at once.
 //
 // The backlog is bounded, so that a host that never reads cannot make it grow without end.
 // Sends from the loop's thread never wait (that thread is the one that empties the backlog):
@@ -21,6 +22,7 @@
 #include "platform/CEvent.h"
 #include "transport/CNameLookup.h"
 #include "transport/CPollLoop.h"
+#include "transport/CSocketReads.h"
 
 #include <chrono>
 #include <cstddef>
@@ -109,14 +111,6 @@ private:
     void SetState(State state);
     // The bytes the socket has now; none when it has none yet (it would block).
     std::optional<ReceiveResult> Read(uint8_t* buffer, size_t size);
-    // Under a flood the thread reads in large blocks rather than waking for every segment:
-    // after a read of at least kFloodRead bytes the socket reports input only once half a
-    // buffer of `size` has come (SO_RCVLOWAT), and the wait for it lasts kGatherWait at most,
-    // after which whatever came is read; a smaller read, or a wait that brings nothing, ends
-    // that.
-    static constexpr size_t kFloodRead = 4096;
-    static constexpr std::chrono::milliseconds kGatherWait{1};
-    void GatherReads(bool on, size_t size);
     short WatchedEvents();
     int SocketError() const;
     // The parts of a send, with the send mutex held.
@@ -131,7 +125,7 @@ private:
 
     CPollLoop& m_loop;
     int m_lastError = 0;   // loop thread
-    bool m_gathering = false;   // loop thread: the socket's low-water mark is raised
+    CSocketReads m_reads;   // loop thread
     // The socket and its state: written by the loop's thread with the send mutex held; the
     // socket is -1 while the state is Closed.
     int m_socket = -1;

@@ -88,19 +88,32 @@ void CZModemDecoder::Discard()
     m_length = 0;
 }
 
-// Subpacket data up to the next ZDLE or flow-control byte, copied whole; stops where the
-// buffer is full, so that the next byte finds the subpacket too long.
+// Subpacket data up to the next byte that needs more than a copy: plain bytes, and ZDLE with
+// an escaped data byte after it, go straight into the buffer. It stops before a flow-control
+// byte, a ZDLE whose next byte is not here yet or does not stand for a data byte (a
+// subpacket end, an escaped DEL, a CAN), and where the buffer is full, so that the next
+// byte finds the subpacket too long.
 size_t CZModemDecoder::CopyPlainRun(const uint8_t* bytes, size_t n)
 {
-    const size_t limit = std::min(n, m_data.size() - m_length);
-    size_t run = 0;
-    while (run < limit && !kSpecial[bytes[run]])
-        ++run;
-    std::memcpy(m_data.data() + m_length, bytes, run);
-    m_length += run;
-    if (run > 0)
+    uint8_t* out = m_data.data() + m_length;
+    uint8_t* const full = m_data.data() + m_data.size();
+    size_t i = 0;
+    while (i < n && out < full) {
+        const uint8_t b = bytes[i];
+        if (!kSpecial[b]) {
+            *out++ = b;
+            ++i;
+        } else if (b == zmodem::kZdle && i + 1 < n && (bytes[i + 1] & 0x60) == 0x40) {
+            *out++ = static_cast<uint8_t>(bytes[i + 1] ^ 0x40);
+            i += 2;
+        } else {
+            break;
+        }
+    }
+    m_length = static_cast<size_t>(out - m_data.data());
+    if (i > 0)
         m_canRun = 0;
-    return run;
+    return i;
 }
 
 void CZModemDecoder::Step(uint8_t b)

@@ -1,13 +1,16 @@
 #pragma once
 // Test-only pumps for ZModem transfer cores. Each moves the bytes between a core and its
-// other side, as the session's connection will: a program on the far end of a socket pair
-// (lrzsz's sz or rz, started in a folder of its own), or a second core in memory. Chunks
-// are at most 2048 bytes, as the connection hands them over (it reads up to 8 KB at once); an optional filter may change
-// the bytes the other side sends (line noise) or rewrite them. The program's side ticks
-// once a real second; once the program has gone, or in memory, ticks are given at once
+// other side, as the session's connection will: a program on the far end of a loopback TCP
+// connection (lrzsz's sz or rz, started in a folder of its own), read as the connection
+// reads its socket (CSocketReads, blocks of CSocketTransport::kReceiveBlock handed over
+// whole), or a second core in memory (in chunks of kZModemChunk). An optional filter may
+// change the bytes the other side sends (line noise) or rewrite them. The program's side
+// ticks once a real second; once the program has gone, or in memory, ticks are given at once
 // whenever nothing else moves, so that no wait costs real time. Used by the tests and the
 // transfer benchmark, so it reports its own failures instead of failing a test.
 
+#include "transport/CSocketReads.h"
+#include "transport/CSocketTransport.h"
 #include "zmodem/CZModemTransfer.h"
 
 #include <algorithm>
@@ -20,6 +23,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,7 +85,6 @@ inline int CountHexHeaders(const std::string& bytes, FrameType type)
 using ZModemLineFilter = std::function<void(std::string& chunk, uint64_t offset)>;
 
 inline constexpr size_t kZModemChunk = 2048;
-inline constexpr size_t kZModemRead = 8192;
 
 // Flips one byte in every `every` bytes of the stream between `from` and `until`.
 inline ZModemLineFilter FlipOneByteEvery(uint64_t every, uint64_t from, uint64_t until)
@@ -95,10 +98,33 @@ inline ZModemLineFilter FlipOneByteEvery(uint64_t every, uint64_t from, uint64_t
     };
 }
 
+// The two ends of a new loopback TCP connection, or false.
+inline bool LoopbackPair(int pair[2])
+{
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bool ok = listener >= 0 && bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+              listen(listener, 1) == 0 && getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    pair[0] = ok ? socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
+    ok = ok && pair[0] >= 0 && connect(pair[0], reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    pair[1] = ok ? accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+    if (listener >= 0)
+        close(listener);
+    if (ok && pair[1] >= 0)
+        return true;
+    for (int i = 0; i < 2; ++i)
+        if (pair[i] >= 0)
+            close(pair[i]);
+    return false;
+}
+
 struct ZModemProgramRun {
     std::string failure;   // what went wrong in the pump itself; empty when nothing did
     int exitStatus = -1;   // the program's exit status; -1 when a signal ended it
-    std::string stderrText;
+    std::string stderrText;   // when kept
     std::string leftOver;  // what the program sent that the transfer did not take
 };
 
@@ -108,21 +134,24 @@ struct ZModemProgramOptions {
     // After each chunk the transfer took: the bytes taken so far and the program's process.
     std::function<void(uint64_t taken, pid_t program)> afterChunk;
     std::chrono::seconds limit{120};
+    // The program's standard error is kept in stderrText; else it goes to /dev/null, as a
+    // baseline run's does, so that the program's progress lines cost the same in both.
+    bool keepStderr = true;
 };
 
-// Runs `argv` with a socket as its standard input and output and the transfer on the other
-// end, until the transfer has ended and the program has exited.
+// Runs `argv` with a loopback TCP socket as its standard input and output and the transfer on
+// the other end, until the transfer has ended and the program has exited.
 inline ZModemProgramRun RunZModemWithProgram(CZModemTransfer& transfer, RecordingZModemHost& host,
                                              const std::vector<std::string>& argv, const ZModemProgramOptions& options)
 {
     ZModemProgramRun run;
     int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-        run.failure = "no socket pair";
+    if (!LoopbackPair(pair)) {
+        run.failure = "no loopback connection";
         return run;
     }
     char errPath[] = "/tmp/brindlark-zmodem-err-XXXXXX";
-    const int errFd = mkstemp(errPath);
+    const int errFd = options.keepStderr ? mkstemp(errPath) : open("/dev/null", O_WRONLY | O_CLOEXEC);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pair[1], 0);
@@ -158,7 +187,9 @@ inline ZModemProgramRun RunZModemWithProgram(CZModemTransfer& transfer, Recordin
     int ticksAfterGone = 0;
     uint64_t offset = 0;
     uint64_t taken = 0;
-    std::string chunk(kZModemRead, '\0');
+    std::string chunk(CSocketTransport::kReceiveBlock, '\0');
+    CSocketReads reads;
+    reads.Attach(fd);
     transfer.Start();
     while (!transfer.Ended() || !host.pending.empty()) {
         if (Clock::now() > deadline) {
@@ -174,8 +205,11 @@ inline ZModemProgramRun RunZModemWithProgram(CZModemTransfer& transfer, Recordin
             continue;
         }
         pollfd watch{fd, static_cast<short>(POLLIN | (host.pending.empty() ? 0 : POLLOUT)), 0};
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now());
-        poll(&watch, 1, static_cast<int>(std::max<int64_t>(0, wait.count())));
+        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now());
+        if (reads.Gathering())
+            wait = std::min(wait, CSocketReads::kGatherWait);
+        if (poll(&watch, 1, static_cast<int>(std::max<int64_t>(0, wait.count()))) == 0 && reads.Gathering())
+            reads.NothingCame();
         if (Clock::now() >= nextTick) {
             nextTick += std::chrono::seconds(1);
             transfer.Tick();
@@ -190,14 +224,14 @@ inline ZModemProgramRun RunZModemWithProgram(CZModemTransfer& transfer, Recordin
                 transfer.OutputDrained();
         }
         if (watch.revents & (POLLIN | POLLHUP | POLLERR)) {
-            const ssize_t got = recv(fd, chunk.data(), chunk.size(), 0);
+            const ssize_t got = reads.Read(reinterpret_cast<uint8_t*>(chunk.data()), chunk.size());
             if (got <= 0 && !(got < 0 && errno == EAGAIN)) {
                 programGone = true;
                 host.pending.clear();
                 continue;
             }
-            for (ssize_t at = 0; at < got; at += kZModemChunk) {
-                std::string bytes = chunk.substr(static_cast<size_t>(at), std::min<size_t>(kZModemChunk, got - at));
+            if (got > 0) {
+                std::string bytes = chunk.substr(0, static_cast<size_t>(got));
                 if (options.filter)
                     options.filter(bytes, offset);
                 offset += bytes.size();
@@ -219,11 +253,13 @@ inline ZModemProgramRun RunZModemWithProgram(CZModemTransfer& transfer, Recordin
     close(fd);
     int status = 0;
     for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; ++waited) {
-        if (waited == 100)
+        if (waited == 10000)
             kill(-pid, SIGKILL);
-        usleep(100000);
+        usleep(1000);
     }
     run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (!options.keepStderr)
+        return run;
     const int err = open(errPath, O_RDONLY);
     for (ssize_t got; (got = read(err, chunk.data(), chunk.size())) > 0;)
         run.stderrText.append(chunk, 0, static_cast<size_t>(got));

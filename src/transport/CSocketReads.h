@@ -1,0 +1,46 @@
+#pragma once
+// How the thread that serves a TCP socket reads it, so that a flood costs few wake-ups and a
+// host that waits for an answer never waits for a delayed acknowledgement.
+//
+// - Gathering: under a flood the thread reads in large blocks rather than waking for every
+//   segment. After a read of at least kFloodRead bytes the socket reports input only once
+//   half a buffer has come (SO_RCVLOWAT); the caller's wait for it lasts kGatherWait at most,
+//   after which it reads whatever came. A smaller read, or such a wait that brings nothing
+//   (NothingCame), ends the gathering, so typed echo and other small output are never held.
+// - Quick acknowledgement: every read is acknowledged at once (TCP_QUICKACK, which the kernel
+//   turns off again by itself, hence after each read). A host's TCP holds a small write while
+//   an earlier one is unacknowledged; with the usual delayed acknowledgement, a host program
+//   that writes a request in pieces and then waits for the answer (a file transfer's every
+//   turn) would stall about 40 ms each time.
+//
+// On a socket that is not TCP the options do nothing and reads are plain.
+//
+// Threads: one, the socket's reader.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <sys/types.h>
+
+class CSocketReads {
+public:
+    static constexpr size_t kFloodRead = 4096;
+    static constexpr std::chrono::milliseconds kGatherWait{1};
+
+    // Reads `socket` from now on, with nothing gathered.
+    void Attach(int socket);
+    // Up to `size` bytes: the count, 0 at the end of the stream, or -1 with errno (EAGAIN or
+    // EWOULDBLOCK: nothing yet). An interrupted call is repeated.
+    ssize_t Read(uint8_t* buffer, size_t size);
+    // The socket's low-water mark is raised: the caller's wait for input lasts kGatherWait
+    // at most.
+    bool Gathering() const { return m_gathering; }
+    // A wait of kGatherWait brought nothing: the flood is over.
+    void NothingCame();
+
+private:
+    void Gather(bool on, size_t size);
+
+    int m_socket = -1;
+    bool m_gathering = false;
+};
