@@ -131,8 +131,10 @@ TEST(ZModemFromSz, FileSurvivesLineNoise)
     EXPECT_EQ(run.exitStatus, 0) << run.stderrText;
     EXPECT_EQ(receive.host.result, ZModemResult::Completed) << receive.host.message;
     ExpectSame(receive.here, file);
-    // The first ZRPOS starts the file; the others asked for damaged data again.
-    EXPECT_GT(CountHexHeaders(receive.host.sent, FrameType::ZRPOS), 20);
+    // The first ZRPOS starts the file; the others asked for damaged data again. A flip in data
+    // that sz sent before it read a ZRPOS is dropped with that data, so fewer are asked for
+    // than there are flips, the more so the more a connection holds in flight.
+    EXPECT_GT(CountHexHeaders(receive.host.sent, FrameType::ZRPOS), 3);
 }
 
 // sz names the file by the path it was given; written naively below the receive folder,
