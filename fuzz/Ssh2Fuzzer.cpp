@@ -80,6 +80,8 @@ struct Run {
             }
             if (event->kind == CSsh2Event::Kind::UserKeyNeeded)
                 client.SupplyUserKey({TestKeyPair(SshProtocol::V2)});
+            if (event->kind == CSsh2Event::Kind::SignatureNeeded)
+                client.SupplySignature(event->key->Sign(event->bytes, event->text));
             if (event->kind == CSsh2Event::Kind::Data)
                 client.DataConsumed(event->bytes.size());
         }

@@ -129,6 +129,11 @@ void CSsh2Client::SupplyUserKey(const AuthenticationKey& key, SshSigningKeys off
     SupplyUserKeys(std::move(keys), key.failure);
 }
 
+void CSsh2Client::SupplySignature(const std::optional<CByteBlock>& signature)
+{
+    Guarded([&] { m_auth.SupplySignature(signature); });
+}
+
 void CSsh2Client::SupplyInfoResponse(const std::vector<std::string>& answers)
 {
     Guarded([&] { m_auth.SupplyInfoResponse(answers); });

@@ -81,6 +81,8 @@ public:
     // `offeredAfter` (the user's key files).
     void SupplyUserKey(const AuthenticationKey& key, SshSigningKeys offeredFirst = {},
                        SshSigningKeys offeredAfter = {});
+    // The signature for SignatureNeeded: the key's Sign of its bytes with its algorithm.
+    void SupplySignature(const std::optional<CByteBlock>& signature);
     // The answers to InfoRequestNeeded, one per prompt.
     void SupplyInfoResponse(const std::vector<std::string>& answers);
     void SupplyPasswordChange(std::string oldPassword, std::string newPassword);

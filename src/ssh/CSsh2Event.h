@@ -1,12 +1,13 @@
 #pragma once
 // What the SSH2 connection core tells its owner, in order. Some events ask for an answer
-// (HostKey, CredentialsNeeded, UserKeyNeeded, InfoRequestNeeded, PasswordChangeNeeded): the
-// core waits for the answering call and meanwhile goes on reading, so the owner may answer at
-// once or later.
+// (HostKey, CredentialsNeeded, UserKeyNeeded, SignatureNeeded, InfoRequestNeeded,
+// PasswordChangeNeeded): the core waits for the answering call and meanwhile goes on reading,
+// so the owner may answer at once or later.
 //
 // Threads: plain data.
 
 #include "ssh/CSshError.h"
+#include "ssh/ISshSigningKey.h"
 
 #include "platform/IUserPrompt.h"
 
@@ -25,6 +26,11 @@ struct CSsh2Event {
         CredentialsNeeded,    // answer SupplyLogin or Cancel; retry: a request failed before
         UserKeyNeeded,        // the user chose public-key log-in: load the keys of `user`
                               // with the passphrase `secret` and answer SupplyUserKeys
+        SignatureNeeded,      // key: the key the server accepted (the core keeps it until
+                              // answered), bytes: the data to sign, text: the signature
+                              // algorithm; answer SupplySignature with key->Sign(bytes, text).
+                              // The owner signs outside the core's lock: an agent may ask
+                              // its user first.
         InfoRequestNeeded,    // info: a keyboard-interactive request to show; answer
                               // SupplyInfoResponse or Cancel
         PasswordChangeNeeded, // answer SupplyPasswordChange or Cancel; user: whose password;
@@ -50,4 +56,5 @@ struct CSsh2Event {
     uint32_t value = 0;
     bool retry = false;
     std::optional<SshErrorCode> code{};
+    const ISshSigningKey* key = nullptr;
 };

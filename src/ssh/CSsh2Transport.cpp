@@ -104,6 +104,7 @@ void CSsh2Transport::HandleEvent(CSsh2Event& event)
     case Kind::Banner: Site().ShowMessage(event.text); break;
     case Kind::CredentialsNeeded: SupplyCredentials(event); break;
     case Kind::UserKeyNeeded: SupplyUserKey(event); break;
+    case Kind::SignatureNeeded: SupplySignature(event); break;
     case Kind::InfoRequestNeeded: AnswerInfoRequest(event); break;
     case Kind::PasswordChangeNeeded: SupplyPasswordChange(event); break;
     case Kind::StoreLogin: StoreLogin(event); break;
@@ -151,14 +152,23 @@ void CSsh2Transport::SupplyUserKey(const CSsh2Event& event)
 }
 
 // The identities of the agent that SSH_AUTH_SOCK names, offered before the store's key as a
-// client of that agent would; none when there is no agent.
+// client of that agent would; none when there is no agent. A stop of the connection ends any
+// wait for the agent.
 SshSigningKeys CSsh2Transport::AgentKeys()
 {
-    const CSshAgentClient agent = CSshAgentClient::FromEnvironment();
+    const CSshAgentClient agent = CSshAgentClient::FromEnvironment([this] { return Loop().Stopped(); });
     SshSigningKeys keys;
     for (SshAgentIdentity& identity : agent.ListIdentities())
         keys.push_back(std::make_unique<CSshAgentKey>(agent, std::move(identity)));
     return keys;
+}
+
+// Signs with neither lock held: an agent's key may wait for its user's confirmation, and the
+// UI thread's writes and size changes take the core's lock meanwhile.
+void CSsh2Transport::SupplySignature(const CSsh2Event& event)
+{
+    const std::optional<CByteBlock> signature = event.key->Sign(event.bytes, event.text);
+    WithCore([&](CSsh2Client& core) { core.SupplySignature(signature); });
 }
 
 void CSsh2Transport::AnswerInfoRequest(const CSsh2Event& event)

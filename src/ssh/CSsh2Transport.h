@@ -17,8 +17,10 @@
 //
 // Threads: as every transport (CTransport). The core is serialized by m_coreMutex; its
 // output leaves in the order in which it was taken under m_outputMutex, which is held across
-// the send to the socket. Prompts and messages run on the I/O thread with neither held and
-// without the session's state lock; the settings are read and written under that lock.
+// the send to the socket. Prompts, messages and the signing of a log-in (an agent may wait for
+// its user) run on the I/O thread with neither held and without the session's state lock; a
+// stop of the connection ends a wait for the agent. The settings are read and written under
+// that lock.
 
 #include "ssh/CSsh2Client.h"
 #include "ssh/ISshSigningKey.h"
@@ -63,7 +65,8 @@ private:
     void CheckHostKey(const CSsh2Event& event);
     void SupplyCredentials(const CSsh2Event& event);
     void SupplyUserKey(const CSsh2Event& event);
-    static SshSigningKeys AgentKeys();
+    SshSigningKeys AgentKeys();
+    void SupplySignature(const CSsh2Event& event);
     void AnswerInfoRequest(const CSsh2Event& event);
     void SupplyPasswordChange(const CSsh2Event& event);
     void StoreLogin(const CSsh2Event& event);

@@ -223,10 +223,11 @@ void CSsh2UserAuth::QueryKey()
     m_step = Step::KeyQueried;
 }
 
-// PK_OK: string algorithm, string the key blob, both as offered.
-void CSsh2UserAuth::SendSignedKey(std::span<const uint8_t> payload)
+// PK_OK: string algorithm, string the key blob, both as offered. The request to sign is the
+// session identifier, then the request itself.
+void CSsh2UserAuth::AskForSignature(std::span<const uint8_t> payload)
 {
-    ISshSigningKey& key = *(*m_keys)[m_keyIndex];
+    const ISshSigningKey& key = *(*m_keys)[m_keyIndex];
     const CByteBlock& blob = key.PublicBlob();
     const std::string& keyAlgorithm = m_keyAlgorithms.front();
     CSshWireReader reader(payload.subspan(1));
@@ -234,18 +235,28 @@ void CSsh2UserAuth::SendSignedKey(std::span<const uint8_t> payload)
     const std::optional<CByteBlock> accepted = reader.ReadString();
     if (!algorithm || Text(*algorithm) != keyAlgorithm || !accepted || *accepted != blob)
         Fail(SshErrorCode::UnexpectedResponse);
-    CSshWireWriter request = RequestHeader(kPublicKey);
-    request.AppendBoolean(true);
-    request.AppendString(keyAlgorithm);
-    request.AppendString(blob);
+    m_signedRequest = RequestHeader(kPublicKey);
+    m_signedRequest.AppendBoolean(true);
+    m_signedRequest.AppendString(keyAlgorithm);
+    m_signedRequest.AppendString(blob);
     CSshWireWriter signedData;
     signedData.AppendString(m_sessionId);
-    signedData.AppendRaw(request.Bytes());
-    const std::optional<CByteBlock> signature = key.Sign(signedData.Bytes(), keyAlgorithm);
+    signedData.AppendRaw(m_signedRequest.Bytes());
+    m_step = Step::AwaitingSignature;
+    m_link.Emit({.kind = CSsh2Event::Kind::SignatureNeeded,
+                 .text = keyAlgorithm,
+                 .bytes = {signedData.Bytes().begin(), signedData.Bytes().end()},
+                 .key = &key});
+}
+
+void CSsh2UserAuth::SupplySignature(const std::optional<CByteBlock>& signature)
+{
+    if (m_step != Step::AwaitingSignature)
+        return;
     if (!signature)
         Fail(SshErrorCode::CannotLoadKeys);
-    request.AppendString(*signature);
-    m_link.SendMessage(request.Bytes());
+    m_signedRequest.AppendString(*signature);
+    m_link.SendMessage(m_signedRequest.Bytes());
     m_step = Step::KeySigned;
 }
 
@@ -370,7 +381,7 @@ bool CSsh2UserAuth::OnMessage(std::span<const uint8_t> payload)
     case SSH_MSG_USERAUTH_PK_OK:
         // One number, three meanings: the answer to what was sent decides.
         if (m_step == Step::KeyQueried)
-            SendSignedKey(payload);
+            AskForSignature(payload);
         else if (m_step == Step::InfoExchange)
             OnInfoRequest(payload);
         else if (m_step == Step::PasswordSent || m_step == Step::ChangeSent)

@@ -9,7 +9,9 @@
 // server's list, the user's choice first:
 // - "publickey" when the user chose it: the owner loads the keys (UserKeyNeeded, answered by
 //   SupplyUserKeys; a key given twice is offered once), and each key is offered without a
-//   signature; only a key the server accepts (PK_OK) signs a request. An "ssh-rsa" key
+//   signature; only a key the server accepts (PK_OK) signs a request, through the owner
+//   (SignatureNeeded, answered by SupplySignature), who signs outside the core's lock
+//   because an agent may take its time. An "ssh-rsa" key
 //   signs with "rsa-sha2-512" or "rsa-sha2-256" when the server's signature algorithms name
 //   it, else with "ssh-rsa"; a refused offer with "rsa-sha2-512" is made again with
 //   "rsa-sha2-256" when the server names both.
@@ -67,6 +69,8 @@ public:
     // `failure`'s code. Answers that do not match the request's prompts end it as a cancel.
     void SupplyLogin(const SshLogin& login);
     void SupplyUserKeys(SshSigningKeys keys, KeyLoadFailure failure = KeyLoadFailure::CannotLoadKeys);
+    // The signature for SignatureNeeded; none ends the connection ("Can't load keys for user.").
+    void SupplySignature(const std::optional<CByteBlock>& signature);
     void SupplyInfoResponse(const std::vector<std::string>& answers);
     void SupplyPasswordChange(std::string oldPassword, std::string newPassword);
 
@@ -78,6 +82,7 @@ private:
         NoneSent,
         AwaitingUserKeys,
         KeyQueried,
+        AwaitingSignature,
         KeySigned,
         InfoExchange,        // a keyboard-interactive request or response sent
         AwaitingInfoAnswers,
@@ -98,7 +103,7 @@ private:
     std::vector<std::string> SignatureAlgorithms(const std::string& keyType) const;
     void OfferKey();
     void QueryKey();
-    void SendSignedKey(std::span<const uint8_t> payload);
+    void AskForSignature(std::span<const uint8_t> payload);
     void StartKeyboardInteractive();
     void OnInfoRequest(std::span<const uint8_t> payload);
     void SendInfoResponse(const std::vector<std::string>& answers);
@@ -123,6 +128,7 @@ private:
     std::optional<SshSigningKeys> m_keys;   // loaded for the current log-in
     size_t m_keyIndex = 0;                        // the key offered or next to offer
     std::vector<std::string> m_keyAlgorithms;     // of the offered key, the one offered first
+    CSshWireWriter m_signedRequest;               // waiting for its signature
     int m_keyboardAttempts = 0;                   // since the last log-in was supplied
     int m_infoRequests = 0;                       // in the current attempt
     std::string m_promptPassword;                 // may answer one hidden prompt, once

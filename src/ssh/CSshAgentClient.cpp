@@ -2,8 +2,8 @@
 
 #include "ssh/SshWire.h"
 
+#include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -44,23 +44,21 @@ std::string Text(const CByteBlock& block)
     return {reinterpret_cast<const char*>(block.Data()), block.Length()};
 }
 
-// A connected socket that closes itself.
+// A connected socket that closes itself. Each transfer waits for the socket in slices of
+// kStopCheck, until the deadline or the caller's stop.
 class CAgentSocket {
 public:
-    explicit CAgentSocket(const std::string& path)
+    CAgentSocket(const std::string& path, const CSshAgentClient::StopCheck& stopped)
+        : m_stopped(stopped), m_deadline(std::chrono::steady_clock::now() + CSshAgentClient::kAnswerLimit)
     {
         sockaddr_un address{};
         if (path.empty() || path.size() >= sizeof(address.sun_path))
             return;
         address.sun_family = AF_UNIX;
         std::memcpy(address.sun_path, path.data(), path.size());
-        m_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (m_fd < 0)
-            return;
-        timeval limit{static_cast<time_t>(CSshAgentClient::kAnswerLimit.count()), 0};
-        setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
-        setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
-        if (connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
+        // A local connect never waits: an agent that takes no more connections is none.
+        m_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (m_fd >= 0 && connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
             Close();
     }
     ~CAgentSocket() { Close(); }
@@ -71,31 +69,53 @@ public:
 
     bool SendAll(std::span<const uint8_t> bytes) const
     {
-        while (!bytes.empty()) {
-            const ssize_t sent = send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-            if (sent < 0 && errno == EINTR)
-                continue;
-            if (sent <= 0)
-                return false;
-            bytes = bytes.subspan(static_cast<size_t>(sent));
-        }
-        return true;
+        return Transfer(bytes.size(), POLLOUT, [&](size_t done, size_t left) {
+            return send(m_fd, bytes.data() + done, left, MSG_NOSIGNAL);
+        });
     }
 
     bool ReceiveAll(std::span<uint8_t> bytes) const
     {
-        while (!bytes.empty()) {
-            const ssize_t got = recv(m_fd, bytes.data(), bytes.size(), 0);
-            if (got < 0 && errno == EINTR)
+        return Transfer(bytes.size(), POLLIN, [&](size_t done, size_t left) {
+            return recv(m_fd, bytes.data() + done, left, 0);
+        });
+    }
+
+private:
+    // Moves `size` bytes with `step(done, left)` (a send or a receive), waiting for `events`
+    // whenever the socket would block; false on an error, the agent's end, the deadline or
+    // the caller's stop.
+    template <typename Step> bool Transfer(size_t size, short events, Step step) const
+    {
+        for (size_t done = 0; done < size;) {
+            const ssize_t moved = step(done, size - done);
+            if (moved > 0) {
+                done += static_cast<size_t>(moved);
                 continue;
-            if (got <= 0)
+            }
+            if (moved == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) || !WaitFor(events))
                 return false;
-            bytes = bytes.subspan(static_cast<size_t>(got));
         }
         return true;
     }
 
-private:
+    bool WaitFor(short events) const
+    {
+        for (;;) {
+            if (m_stopped && m_stopped())
+                return false;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return false;
+            pollfd watch{m_fd, events, 0};
+            const int ready = poll(&watch, 1, static_cast<int>(std::min(left, CSshAgentClient::kStopCheck).count()));
+            if (ready > 0)
+                return true;
+            if (ready < 0 && errno != EINTR)
+                return false;
+        }
+    }
+
     void Close()
     {
         if (m_fd >= 0)
@@ -103,20 +123,22 @@ private:
         m_fd = -1;
     }
 
+    const CSshAgentClient::StopCheck& m_stopped;
+    const std::chrono::steady_clock::time_point m_deadline;
     int m_fd = -1;
 };
 
 } // namespace
 
-CSshAgentClient CSshAgentClient::FromEnvironment()
+CSshAgentClient CSshAgentClient::FromEnvironment(StopCheck stopped)
 {
     const char* path = std::getenv("SSH_AUTH_SOCK");
-    return CSshAgentClient(path ? path : "");
+    return CSshAgentClient(path ? path : "", std::move(stopped));
 }
 
 std::optional<CByteBlock> CSshAgentClient::Exchange(std::span<const uint8_t> request) const
 {
-    const CAgentSocket agent(m_socketPath);
+    const CAgentSocket agent(m_socketPath, m_stopped);
     if (!agent.Connected())
         return std::nullopt;
     CSshWireWriter message;

@@ -6,12 +6,18 @@
 // length and that many bytes. No agent, a dead socket or a broken answer is no error: no
 // identities, no signature.
 //
+// An agent may take its time (it can ask its user to confirm a signature): a request waits
+// for the answer kAnswerLimit at most, looking every kStopCheck whether its caller has been
+// stopped (the connection's I/O thread, whose stop must not wait for the agent), and then
+// gives up as if there were no agent.
+//
 // Threads: any; every request opens a connection of its own.
 
 #include "ssh/CByteBlock.h"
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,10 +31,17 @@ struct SshAgentIdentity {
 
 class CSshAgentClient {
 public:
-    // The agent on the socket at `socketPath`; none when it is empty.
-    explicit CSshAgentClient(std::string socketPath) : m_socketPath(std::move(socketPath)) {}
+    // True once the caller has been stopped; called from the requesting thread.
+    using StopCheck = std::function<bool()>;
+
+    // The agent on the socket at `socketPath`; none when it is empty. Requests give up once
+    // `stopped` says so (never, without it).
+    explicit CSshAgentClient(std::string socketPath, StopCheck stopped = {})
+        : m_socketPath(std::move(socketPath)), m_stopped(std::move(stopped))
+    {
+    }
     // The agent that SSH_AUTH_SOCK names.
-    static CSshAgentClient FromEnvironment();
+    static CSshAgentClient FromEnvironment(StopCheck stopped = {});
 
     const std::string& SocketPath() const { return m_socketPath; }
 
@@ -40,10 +53,12 @@ public:
 
     // An agent may ask its user to confirm a signature; an answer later than this is none.
     static constexpr std::chrono::seconds kAnswerLimit{60};
+    static constexpr std::chrono::milliseconds kStopCheck{100};
 
 private:
     // The agent's answer to `request`; nullopt when there is no agent or no whole answer.
     std::optional<CByteBlock> Exchange(std::span<const uint8_t> request) const;
 
     std::string m_socketPath;
+    StopCheck m_stopped;
 };

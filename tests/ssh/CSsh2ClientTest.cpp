@@ -75,6 +75,8 @@ protected:
                 m_client->SupplyUserKey(*m_userKey);
             if (event->kind == Kind::UserKeyNeeded && !m_keyPairs.empty())
                 m_client->SupplyUserKeys(Candidates(m_keyPairs), KeyLoadFailure::CannotLoadKeys);
+            if (event->kind == Kind::SignatureNeeded)
+                m_client->SupplySignature(event->key->Sign(event->bytes, event->text));
             if (event->kind == Kind::InfoRequestNeeded && !m_infoAnswers.empty()) {
                 const std::optional<std::vector<std::string>> answers = m_infoAnswers.front();
                 m_infoAnswers.pop_front();

@@ -1,6 +1,7 @@
 // The agent client against a real ssh-agent started by the test: the keys added with
 // ssh-add are listed with their comments, and the agent signs with each of their algorithms
-// so that Crypto++ verifies; no agent, or a dead one, gives no keys and no signature.
+// so that Crypto++ verifies; no agent, or a dead one, gives no keys and no signature; a
+// caller that is stopped stops waiting for an agent that does not answer.
 
 #include "RunProcess.h"
 #include "SshSignatureCheck.h"
@@ -11,8 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <future>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -83,6 +89,32 @@ TEST(SshAgent, NoOrDeadAgentGivesNoKeys)
         EXPECT_TRUE(client.ListIdentities().empty());
         EXPECT_FALSE(client.Sign(held.Bytes(), data, "ssh-ed25519"));
     }
+}
+
+TEST(SshAgent, AStoppedCallerStopsWaitingForASilentAgent)
+{
+    // A socket that takes connections into its backlog and never answers.
+    const TempFolder folder;
+    const std::string path = folder / "silent.sock";
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+
+    std::atomic<bool> stopped{false};
+    const CSshAgentClient client(path, [&] { return stopped.load(); });
+    const std::vector<uint8_t> blob{1, 2, 3}, data{'x'};
+    std::future<std::optional<CByteBlock>> signing =
+        std::async(std::launch::async, [&] { return client.Sign(blob, data, "ssh-ed25519"); });
+    EXPECT_EQ(signing.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+        << "the request gave up before the agent answered or the caller stopped";
+    stopped = true;
+    ASSERT_EQ(signing.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "the request kept waiting for the agent after its caller stopped";
+    EXPECT_FALSE(signing.get());
+    close(listener);
 }
 
 TEST(SshAgent, EnvironmentNamesTheSocket)

@@ -107,8 +107,9 @@ private:
         return Flush();
     }
 
-    // The test's answer first, then the defaults: a host key not refused is accepted, and
-    // shell output is taken in and reported consumed.
+    // The test's answer first, then the defaults: a host key not refused is accepted, a
+    // signature asked for is made with its key, and shell output is taken in and reported
+    // consumed.
     void Drain()
     {
         while (std::optional<CSsh2Event> event = m_client.NextEvent()) {
@@ -117,6 +118,8 @@ private:
                 m_answer(m_client, m_events.back());
             if (event->kind == CSsh2Event::Kind::HostKey)
                 m_client.AnswerHostKey(true);
+            if (event->kind == CSsh2Event::Kind::SignatureNeeded)
+                m_client.SupplySignature(event->key->Sign(event->bytes, event->text));
             if (event->kind == CSsh2Event::Kind::Data) {
                 m_output.append(event->bytes.begin(), event->bytes.end());
                 m_client.DataConsumed(event->bytes.size());
