@@ -108,9 +108,7 @@ void CSsh2Transport::HandleEvent(CSsh2Event& event)
     case Kind::InfoRequestNeeded: AnswerInfoRequest(event); break;
     case Kind::PasswordChangeNeeded: SupplyPasswordChange(event); break;
     case Kind::StoreLogin: StoreLogin(event); break;
-    case Kind::Data:
-        m_pending.insert(m_pending.end(), event.bytes.begin(), event.bytes.end());
-        break;
+    case Kind::Data: TakeShellOutput(event.bytes); break;
     case Kind::ChannelClosed: m_ended = true; break;
     case Kind::Ended: EndConnection(event); break;
     default: break;
@@ -213,22 +211,31 @@ void CSsh2Transport::EndConnection(const CSsh2Event& event)
         Site().ShowMessage(event.text);
 }
 
+// Straight into the receive ring while nothing waits before it, else behind what waits.
+void CSsh2Transport::TakeShellOutput(const std::vector<uint8_t>& bytes)
+{
+    if (m_pendingStart == m_pending.size() && PutReceived(bytes.data(), bytes.size()))
+        m_forwarded += bytes.size();
+    else
+        m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
+}
+
 void CSsh2Transport::ForwardPending()
 {
-    size_t forwarded = 0;
     while (m_pendingStart < m_pending.size()) {
         const size_t n = std::min(kChunkSize, m_pending.size() - m_pendingStart);
         if (!PutReceived(m_pending.data() + m_pendingStart, n))
             break;
         m_pendingStart += n;
-        forwarded += n;
+        m_forwarded += n;
     }
     if (m_pendingStart == m_pending.size()) {
         m_pending.clear();
         m_pendingStart = 0;
     }
-    if (forwarded > 0)
-        WithCore([&](CSsh2Client& core) { core.DataConsumed(forwarded); });
+    if (m_forwarded > 0)
+        WithCore([&](CSsh2Client& core) { core.DataConsumed(m_forwarded); });
+    m_forwarded = 0;
 }
 
 // The user's bytes are taken by the core as its queue has room; a sender other than the I/O

@@ -71,8 +71,11 @@ private:
     void SupplyPasswordChange(const CSsh2Event& event);
     void StoreLogin(const CSsh2Event& event);
     void EndConnection(const CSsh2Event& event);
+    // Shell output from the core: into the receive ring, or pending when the ring is full or
+    // output is pending already.
+    void TakeShellOutput(const std::vector<uint8_t>& bytes);
     // Moves pending shell output into the receive ring as far as it has room and gives the
-    // core's window back for it.
+    // core's window back for all that went into the ring since the last call.
     void ForwardPending();
     std::string HostName() const;
     uint16_t Port() const;
@@ -86,5 +89,6 @@ private:
     // I/O thread only.
     std::vector<uint8_t> m_pending;   // shell output not yet in the receive ring
     size_t m_pendingStart = 0;
+    size_t m_forwarded = 0;           // went into the ring; the core is not yet told
     bool m_ended = false;
 };
