@@ -283,9 +283,9 @@ void CSsh2Client::OnExtInfo(std::span<const uint8_t> payload)
         CSshWireWriter list;
         list.AppendString(*value);
         CSshWireReader names(list.Bytes());
-        m_serverSigAlgs = names.ReadNameList();
-        Require(m_serverSigAlgs.has_value());
-        m_auth.SetServerSignatureAlgorithms(*m_serverSigAlgs);
+        std::optional<std::vector<std::string>> algorithms = names.ReadNameList();
+        Require(algorithms.has_value());
+        m_auth.SetServerSignatureAlgorithms(std::move(*algorithms));
     }
 }
 

@@ -104,7 +104,10 @@ public:
     bool RekeyRunning() const { return m_state != State::KeyExchange && m_kex.Running(); }
     // The signature algorithms the server accepts for public-key log-in, from its
     // "server-sig-algs" extension; nothing when it has not sent one.
-    const std::optional<std::vector<std::string>>& ServerSignatureAlgorithms() const { return m_serverSigAlgs; }
+    const std::optional<std::vector<std::string>>& ServerSignatureAlgorithms() const
+    {
+        return m_auth.ServerSignatureAlgorithms();
+    }
 
 private:
     using Handler = void (CSsh2Client::*)(std::span<const uint8_t> payload);
@@ -147,5 +150,4 @@ private:
     std::vector<uint8_t> m_output;
     std::deque<std::vector<uint8_t>> m_held;   // payloads waiting for the end of a re-key
     std::deque<CSsh2Event> m_events;
-    std::optional<std::vector<std::string>> m_serverSigAlgs;
 };

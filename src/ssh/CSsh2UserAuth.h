@@ -57,6 +57,7 @@ public:
     // RSA SHA-2 names when the server is known to accept them; without a call an "ssh-rsa"
     // key signs with "ssh-rsa".
     void SetServerSignatureAlgorithms(std::vector<std::string> names) { m_serverSignatures = std::move(names); }
+    const std::optional<std::vector<std::string>>& ServerSignatureAlgorithms() const { return m_serverSignatures; }
 
     // Sends SERVICE_REQUEST "ssh-userauth"; `sessionId` is signed by public-key requests.
     void Start(const CByteBlock& sessionId);
