@@ -5,19 +5,15 @@
 // connection with the integrity error instead of a hang.
 
 #include "HangGuard.h"
+#include "LineSite.h"
 #include "LoopbackListener.h"
 #include "SshPeer.h"
 #include "TempFolder.h"
 
-#include "platform/CDeadline.h"
-#include "platform/CScriptedPrompt.h"
-#include "platform/CStateLock.h"
-#include "platform/CUiDispatcher.h"
 #include "settings/CSettings.h"
 #include "ssh/CSsh2Transport.h"
 #include "ssh/CSshError.h"
 #include "ssh/SshStoredPassword.h"
-#include "transport/ITransportSite.h"
 
 #include <cryptopp/filters.h>
 #include <cryptopp/hex.h>
@@ -40,10 +36,6 @@
 #include <unistd.h>
 
 namespace {
-
-using namespace std::chrono_literals;
-
-constexpr auto kPatience = 60s;   // for conditions that will come true
 
 std::string HexOf(CryptoPP::SHA1& hash)
 {
@@ -122,72 +114,24 @@ private:
 };
 
 // A session for one SSH2 connection to 127.0.0.1:`port` as the test user; the test's thread
-// is its UI thread.
-class CSshSite : public ITransportSite {
+// is its UI thread. It stops the connection itself, before its own part is destroyed, so
+// that the I/O thread never calls a site that is half gone.
+class CSshSite final : public LineSite<CSsh2Transport, CReceived> {
 public:
     explicit CSshSite(int port)
     {
-        m_settings.SetInt(Setting::HostType, HOST_SSH2);
-        m_settings.SetString(Setting::HostName, "127.0.0.1");
-        m_settings.SetInt(Setting::Port, port);
-        m_settings.SetString(Setting::SshUser, SshPeer::kUser);
-        m_settings.SetString(Setting::SshPassword, EncodeStoredPassword(SshPeer::kPassword));
-        m_prompt.Queue(PromptAnswer::Ok);   // the host key, the first time
-        m_transport = std::make_unique<CSsh2Transport>(*this);
-        m_transport->Start();
+        Settings().SetInt(Setting::HostType, HOST_SSH2);
+        Settings().SetString(Setting::HostName, "127.0.0.1");
+        Settings().SetInt(Setting::Port, port);
+        Settings().SetString(Setting::SshUser, SshPeer::kUser);
+        Settings().SetString(Setting::SshPassword, EncodeStoredPassword(SshPeer::kPassword));
+        ScriptedPrompt().Queue(PromptAnswer::Ok);   // the host key, the first time
+        Start();
     }
-    ~CSshSite() override { m_transport->Stop(); }
+    ~CSshSite() override { Line().Stop(); }
 
-    CSsh2Transport& Transport() { return *m_transport; }
-    CReceived& Received() { return m_received; }
-    bool Ended() const { return m_ended; }
-    std::string Messages() const
-    {
-        std::lock_guard lock(m_messagesMutex);
-        return m_messages;
-    }
-
-    // Serves the connection's calls until `condition` holds; false when kPatience passed first.
-    template <typename Condition> bool RunUntil(Condition condition)
-    {
-        const CDeadline deadline(kPatience);
-        while (!condition()) {
-            if (deadline.Passed())
-                return false;
-            m_ui.RunPending(10ms);
-        }
-        return true;
-    }
-    bool Send(std::string_view text)
-    {
-        return m_transport->Send(text);
-    }
-
-    // ITransportSite
-    CSettings& Settings() override { return m_settings; }
-    CStateLock& StateLock() override { return m_state; }
-    void TakeHostOutput(const uint8_t* bytes, size_t n) override { m_received.Take(bytes, n); }
-    ITransfer* Transfer() override { return nullptr; }
-    IMacroRecorder* Recorder() override { return nullptr; }
-    CUiDispatcher& Ui() override { return m_ui; }
-    IUserPrompt& Prompt() override { return m_prompt; }
-    void ShowMessage(std::string_view text) override
-    {
-        std::lock_guard lock(m_messagesMutex);
-        m_messages.append(text).append("\n");
-    }
-    void ConnectionEnded() override { m_ended = true; }
-
-private:
-    CUiDispatcher m_ui;
-    CStateLock m_state;
-    CSettings m_settings;
-    CScriptedPrompt m_prompt;
-    CReceived m_received;
-    mutable std::mutex m_messagesMutex;
-    std::string m_messages;
-    std::atomic<bool> m_ended{false};
-    std::unique_ptr<CSsh2Transport> m_transport;
+    CSsh2Transport& Transport() { return Line(); }
+    bool Send(std::string_view text) { return Line().Send(text); }
 };
 
 // A relay between one client and the server at `serverPort` that can flip the last byte of

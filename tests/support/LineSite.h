@@ -1,6 +1,7 @@
 #pragma once
-// A session for one serial or modem connection, without a terminal: what the connection
-// delivers is kept as bytes, messages are recorded. The test's thread is its UI thread.
+// A session for one connection, without a terminal: what the connection delivers goes to an
+// output of the test's choice (by default kept as text), messages are recorded. The test's
+// thread is its UI thread.
 
 #include "platform/CDeadline.h"
 #include "platform/CScriptedPrompt.h"
@@ -17,7 +18,32 @@
 #include <mutex>
 #include <string>
 
-template <class Transport>
+// What a connection delivered, as text; any thread.
+class ReceivedText {
+public:
+    void Take(const uint8_t* bytes, size_t n)
+    {
+        std::lock_guard lock(m_mutex);
+        m_text.append(reinterpret_cast<const char*>(bytes), n);
+    }
+    std::string Text() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_text;
+    }
+    size_t Size() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_text.size();
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::string m_text;
+};
+
+// `Output` takes what the connection delivers with Take(bytes, n), on the I/O thread.
+template <class Transport, class Output = ReceivedText>
 class LineSite : public ITransportSite {
 public:
     static constexpr std::chrono::seconds kPatience{60};
@@ -27,12 +53,9 @@ public:
 
     Transport& Line() { return *m_transport; }
     void Start() { m_transport->Start(); }
+    Output& Received() { return m_output; }
+    CScriptedPrompt& ScriptedPrompt() { return m_prompt; }
 
-    std::string Received() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_received;
-    }
     std::string Messages() const
     {
         std::lock_guard lock(m_mutex);
@@ -51,20 +74,11 @@ public:
         }
         return true;
     }
-    bool ReceivedAtLeast(size_t n) const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_received.size() >= n;
-    }
 
     // ITransportSite
     CSettings& Settings() override { return m_settings; }
     CStateLock& StateLock() override { return m_state; }
-    void TakeHostOutput(const uint8_t* bytes, size_t n) override
-    {
-        std::lock_guard lock(m_mutex);
-        m_received.append(reinterpret_cast<const char*>(bytes), n);
-    }
+    void TakeHostOutput(const uint8_t* bytes, size_t n) override { m_output.Take(bytes, n); }
     ITransfer* Transfer() override { return nullptr; }
     IMacroRecorder* Recorder() override { return nullptr; }
     CUiDispatcher& Ui() override { return m_ui; }
@@ -81,8 +95,8 @@ private:
     CStateLock m_state;
     CSettings m_settings;
     CScriptedPrompt m_prompt;
-    mutable std::mutex m_mutex;
-    std::string m_received;
+    Output m_output;
+    mutable std::mutex m_mutex;   // guards the messages
     std::string m_messages;
     std::atomic<bool> m_ended{false};
     std::unique_ptr<Transport> m_transport;   // last: goes first

@@ -226,10 +226,10 @@ TEST(SerialTransport, CarriesEveryByteBothWays)
     std::thread reader([&] { arrivedFar = far.Read(stream.size()); });
     std::thread writer([&] { EXPECT_TRUE(far.Write(stream)); });
     EXPECT_TRUE(site.Write(stream));
-    EXPECT_TRUE(site.RunUntil([&] { return site.ReceivedAtLeast(stream.size()); }));
+    EXPECT_TRUE(site.RunUntil([&] { return site.Received().Size() >= stream.size(); }));
     writer.join();
     reader.join();
-    EXPECT_TRUE(site.Received() == stream) << "received " << site.Received().size() << " bytes";
+    EXPECT_TRUE(site.Received().Text() == stream) << "received " << site.Received().Size() << " bytes";
     EXPECT_TRUE(arrivedFar == stream) << "the far end received " << arrivedFar.size() << " bytes";
 }
 
@@ -244,7 +244,7 @@ TEST(SerialTransport, HonoursXonXoff)
     ASSERT_TRUE(far.Write("\x13"));
     // The line has taken the XOFF once a byte sent after it arrives.
     ASSERT_TRUE(far.Write("a"));
-    ASSERT_TRUE(site.RunUntil([&] { return site.ReceivedAtLeast(1); }));
+    ASSERT_TRUE(site.RunUntil([&] { return site.Received().Size() >= 1; }));
     // The write waits for XON.
     std::atomic<bool> written{false};
     std::thread writer([&] { written = site.Write("held"); });
@@ -253,7 +253,7 @@ TEST(SerialTransport, HonoursXonXoff)
     EXPECT_EQ(far.Read(4), "held");
     writer.join();
     EXPECT_TRUE(written);
-    EXPECT_EQ(site.Received(), "a") << "XON and XOFF are the line's, not the session's";
+    EXPECT_EQ(site.Received().Text(), "a") << "XON and XOFF are the line's, not the session's";
 }
 
 TEST(SerialTransport, HoldsABreakForHalfASecond)
@@ -301,7 +301,7 @@ TEST(SerialTransport, TakesNewLineSettingsWhileConnected)
     EXPECT_NE(attributes.c_cflag & CSTOPB, 0u);
     EXPECT_EQ(site.Messages(), "");
     ASSERT_TRUE(far.Write("still here"));
-    EXPECT_TRUE(site.RunUntil([&] { return site.Received() == "still here"; })) << "the same connection goes on";
+    EXPECT_TRUE(site.RunUntil([&] { return site.Received().Text() == "still here"; })) << "the same connection goes on";
 
     changed.SetInt(Setting::Port, 0);
     EXPECT_FALSE(site.Line().ApplySettings(changed));
