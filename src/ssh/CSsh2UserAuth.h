@@ -11,10 +11,10 @@
 //   SupplyUserKeys; a key given twice is offered once), and each key is offered without a
 //   signature; only a key the server accepts (PK_OK) signs a request, through the owner
 //   (SignatureNeeded, answered by SupplySignature), who signs outside the core's lock
-//   because an agent may take its time. An "ssh-rsa" key
-//   signs with "rsa-sha2-512" or "rsa-sha2-256" when the server's signature algorithms name
-//   it, else with "ssh-rsa"; a refused offer with "rsa-sha2-512" is made again with
-//   "rsa-sha2-256" when the server names both.
+//   because an agent may take its time. An "ssh-rsa" key signs with "rsa-sha2-512" or
+//   "rsa-sha2-256" when the server's signature algorithms name it, else with "ssh-rsa"; a
+//   refused offer with "rsa-sha2-512" is made again with "rsa-sha2-256" when the server
+//   names both.
 // - "password" when the user chose it and a password is known (asked for otherwise); the
 //   owner is told to keep the log-in (StoreLogin).
 // - "keyboard-interactive" when the server offers it and not "password". Each INFO_REQUEST is
