@@ -144,7 +144,7 @@ public:
     {
         m_stopping = true;
         if (!m_accepted)   // releases the accept of a client that never came
-            close(Connect(m_listener.Port()));
+            close(ConnectLoopback(m_listener.Port()));
         m_thread.join();
     }
 
@@ -152,22 +152,11 @@ public:
     void FlipNextServerByte() { m_flip = true; }
 
 private:
-    static int Connect(int port)
-    {
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-        return fd;
-    }
-
     void Relay()
     {
         const int client = m_listener.Accept();
         m_accepted = true;
-        const int server = Connect(m_serverPort);
+        const int server = ConnectLoopback(m_serverPort);
         Pass(client, server);
         close(server);
         close(client);

@@ -5,14 +5,14 @@
 // the test's answerer, until the test's condition holds, the connection ends, or a time
 // limit passes. Every event is kept in order.
 
+#include "LoopbackListener.h"
+
 #include "ssh/CSsh2Client.h"
 
 #include "platform/CDeadline.h"
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <functional>
-#include <netinet/in.h>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
@@ -24,20 +24,14 @@ public:
     using Answer = std::function<void(CSsh2Client&, const CSsh2Event&)>;
 
     SshPump(int port, CSsh2Client::Options options, size_t feedSize = 65536)
-        : m_client(std::move(options)), m_feedSize(feedSize)
+        : m_client(std::move(options)), m_feedSize(feedSize), m_fd(ConnectLoopback(port))
     {
-        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_connected = connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     }
     ~SshPump() { close(m_fd); }
     SshPump(const SshPump&) = delete;
     SshPump& operator=(const SshPump&) = delete;
 
-    bool Connected() const { return m_connected; }
+    bool Connected() const { return m_fd >= 0; }
     CSsh2Client& Client() { return m_client; }
     const std::vector<CSsh2Event>& Events() const { return m_events; }
     // The text of every Data event so far.
@@ -141,8 +135,7 @@ private:
 
     CSsh2Client m_client;
     size_t m_feedSize;
-    int m_fd = -1;
-    bool m_connected = false;
+    int m_fd;   // -1 when the connect failed
     Answer m_answer;
     std::vector<CSsh2Event> m_events;
     std::string m_output;

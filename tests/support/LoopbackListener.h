@@ -1,7 +1,7 @@
 #pragma once
 // A listening TCP socket on 127.0.0.1 and a free port, for hosts that the tests play
-// themselves. Accepted sockets block. FullLoopbackListener is one that a connect never
-// reaches.
+// themselves, and a client's connection to such a port. Accepted sockets block.
+// FullLoopbackListener is one that a connect never reaches.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -20,6 +20,21 @@ inline int FreeLoopbackPort()
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     close(fd);
     return ntohs(address.sin_port);
+}
+
+// A blocking socket connected to `port` on 127.0.0.1; -1 when the connect failed.
+inline int ConnectLoopback(int port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+        return fd;
+    if (fd >= 0)
+        close(fd);
+    return -1;
 }
 
 class LoopbackListener {
@@ -57,14 +72,7 @@ private:
 // connect to it never completes: one filler connection fills a queue of length 0.
 class FullLoopbackListener : public LoopbackListener {
 public:
-    FullLoopbackListener() : LoopbackListener(0, 0), m_filler(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<uint16_t>(Port()));
-        connect(m_filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    }
+    FullLoopbackListener() : LoopbackListener(0, 0), m_filler(ConnectLoopback(Port())) {}
     ~FullLoopbackListener() { close(m_filler); }
 
 private:

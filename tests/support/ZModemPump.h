@@ -9,6 +9,8 @@
 // whenever nothing else moves, so that no wait costs real time. Used by the tests and the
 // transfer benchmark, so it reports its own failures instead of failing a test.
 
+#include "LoopbackListener.h"
+
 #include "transport/CSocketReads.h"
 #include "transport/CSocketTransport.h"
 #include "zmodem/CZModemTransfer.h"
@@ -23,7 +25,6 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -101,23 +102,13 @@ inline ZModemLineFilter FlipOneByteEvery(uint64_t every, uint64_t from, uint64_t
 // The two ends of a new loopback TCP connection, or false.
 inline bool LoopbackPair(int pair[2])
 {
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bool ok = listener >= 0 && bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-              listen(listener, 1) == 0 && getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-    pair[0] = ok ? socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
-    ok = ok && pair[0] >= 0 && connect(pair[0], reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    pair[1] = ok ? accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
-    if (listener >= 0)
-        close(listener);
-    if (ok && pair[1] >= 0)
+    const LoopbackListener listener;
+    pair[0] = ConnectLoopback(listener.Port());
+    pair[1] = pair[0] >= 0 ? listener.Accept() : -1;
+    if (pair[1] >= 0)
         return true;
-    for (int i = 0; i < 2; ++i)
-        if (pair[i] >= 0)
-            close(pair[i]);
+    if (pair[0] >= 0)
+        close(pair[0]);
     return false;
 }
 

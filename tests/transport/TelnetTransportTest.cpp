@@ -205,12 +205,8 @@ private:
         const int client = Accept();
         if (client < 0)
             return;
-        const int peer = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<uint16_t>(m_peerPort));
-        if (connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        const int peer = ConnectLoopback(m_peerPort);
+        if (peer >= 0) {
             pollfd fds[] = {{client, POLLIN, 0}, {peer, POLLIN, 0}};
             while (poll(fds, 2, -1) > 0 && Copy(fds[0], peer, fromClient) && Copy(fds[1], client, fromPeer)) {
             }
