@@ -141,7 +141,7 @@ CSocketChannel::ReceiveResult CSocketChannel::Receive(uint8_t* buffer, size_t si
             return *read;
         if (gatherTimedOut)
             m_reads.NothingCame();
-        const CDeadline deadline(m_reads.Gathering() ? CSocketReads::kGatherWait : kWaitForever);
+        const CDeadline deadline(m_reads.WaitLimit());
         switch (m_loop.Wait(m_socket, WatchedEvents(), deadline).wakeup) {
         case CPollLoop::Wakeup::Woken:
             return {Kind::Woken};

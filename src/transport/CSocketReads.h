@@ -17,6 +17,8 @@
 //
 // Threads: one, the socket's reader.
 
+#include "platform/CDeadline.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -32,10 +34,10 @@ public:
     // Up to `size` bytes: the count, 0 at the end of the stream, or -1 with errno (EAGAIN or
     // EWOULDBLOCK: nothing yet). An interrupted call is repeated.
     ssize_t Read(uint8_t* buffer, size_t size);
-    // The socket's low-water mark is raised: the caller's wait for input lasts kGatherWait
-    // at most.
-    bool Gathering() const { return m_gathering; }
-    // A wait of kGatherWait brought nothing: the flood is over.
+    // How long the caller's next wait for input may last: kGatherWait while the socket's
+    // low-water mark is raised, else kWaitForever.
+    std::chrono::milliseconds WaitLimit() const { return m_gathering ? kGatherWait : kWaitForever; }
+    // A wait for input brought nothing: a flood being gathered is over.
     void NothingCame();
 
 private:

@@ -196,10 +196,9 @@ inline ZModemProgramRun RunZModemWithProgram(CZModemTransfer& transfer, Recordin
             continue;
         }
         pollfd watch{fd, static_cast<short>(POLLIN | (host.pending.empty() ? 0 : POLLOUT)), 0};
-        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now());
-        if (reads.Gathering())
-            wait = std::min(wait, CSocketReads::kGatherWait);
-        if (poll(&watch, 1, static_cast<int>(std::max<int64_t>(0, wait.count()))) == 0 && reads.Gathering())
+        const auto untilTick = std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now());
+        const auto wait = std::min(untilTick, reads.WaitLimit());
+        if (poll(&watch, 1, static_cast<int>(std::max<int64_t>(0, wait.count()))) == 0)
             reads.NothingCame();
         if (Clock::now() >= nextTick) {
             nextTick += std::chrono::seconds(1);
