@@ -71,7 +71,7 @@ size_t CZModemDecoder::Put(std::span<const uint8_t> bytes)
     size_t i = 0;
     while (i < n) {
         if (m_frame == Frame::Subpacket && !m_afterZdle && m_trailer == 0) {
-            i += CopyPlainRun(p + i, n - i);
+            i += CopyDataRun(p + i, n - i);
             if (i == n)
                 break;
         }
@@ -93,7 +93,7 @@ void CZModemDecoder::Discard()
 // byte, a ZDLE whose next byte is not here yet or does not stand for a data byte (a
 // subpacket end, an escaped DEL, a CAN), and where the buffer is full, so that the next
 // byte finds the subpacket too long.
-size_t CZModemDecoder::CopyPlainRun(const uint8_t* bytes, size_t n)
+size_t CZModemDecoder::CopyDataRun(const uint8_t* bytes, size_t n)
 {
     uint8_t* out = m_data.data() + m_length;
     uint8_t* const full = m_data.data() + m_data.size();

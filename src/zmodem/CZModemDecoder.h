@@ -62,7 +62,7 @@ private:
     void BadFrame();
     void BadHeader();
     void BadSubpacket();
-    size_t CopyPlainRun(const uint8_t* bytes, size_t n);
+    size_t CopyDataRun(const uint8_t* bytes, size_t n);
 
     IZModemFrameSink& m_sink;
     Frame m_frame = Frame::Idle;
