@@ -98,6 +98,16 @@ BenchStream MakePlainStream(size_t targetBytes)
     return {"plain", w.Take()};
 }
 
+BenchStream MakeWrapStream(size_t targetBytes)
+{
+    Writer w(targetBytes);
+    while (w.Size() < targetBytes) {
+        w.Words(w.Uniform(kStreamColumns + 1, 2 * kStreamColumns - 1));
+        w.CrLf();
+    }
+    return {"wrap", w.Take()};
+}
+
 BenchStream MakeDenseStream(size_t targetBytes)
 {
     Writer w(targetBytes);

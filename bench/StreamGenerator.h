@@ -19,6 +19,9 @@ constexpr int kStreamColumns = 80;
 
 // Plain printable ASCII words in lines of varying length, each ending in CR LF.
 BenchStream MakePlainStream(size_t targetBytes);
+// Plain words in lines longer than the screen (up to two rows), each ending in CR LF: every
+// line wraps, so every line scrolls the screen twice.
+BenchStream MakeWrapStream(size_t targetBytes);
 // Colour / rendition changes and cursor positioning every few cells; never scrolls.
 BenchStream MakeDenseStream(size_t targetBytes);
 // Text lines scrolling inside a 5..20 margin region, mixed with insert line, delete line

@@ -5,7 +5,7 @@
 // Usage: bench_receive [--mb N] [--runs N] [--stream NAME] [--engine brindlark|libvterm]
 //   --mb      size of each stream in MB (10^6 bytes), default 50
 //   --runs    timed runs per engine per stream, the best counts, default 3
-//   --stream  only the named stream (plain, dense, region, colour8bit, utf8)
+//   --stream  only the named stream (plain, wrap, dense, region, colour8bit, utf8)
 //   --engine  only one engine (for profiling)
 
 #include "StreamGenerator.h"
@@ -58,6 +58,7 @@ Result RunBrindlarkOnce(const std::vector<uint8_t>& bytes, bool utf8)
     if (utf8)
         settings.SetInt(Setting::PrimarySet, Charset::Utf8);
     settings.SetInt(Setting::SaveLines, kHistoryLines);
+    settings.SetInt(Setting::AutoWrap, 1);   // as libvterm wraps
     settings.SetInt(Setting::Lines, kStreamRows);
     settings.SetInt(Setting::Columns, kStreamColumns);
     NullHost host;
@@ -160,7 +161,7 @@ double MBps(size_t bytes, double seconds)
 [[noreturn]] void Usage()
 {
     std::fprintf(stderr,
-                 "usage: bench_receive [--mb N] [--runs N] [--stream plain|dense|region|colour8bit|utf8]"
+                 "usage: bench_receive [--mb N] [--runs N] [--stream plain|wrap|dense|region|colour8bit|utf8]"
                  " [--engine brindlark|libvterm]\n");
     std::exit(2);
 }
@@ -197,6 +198,7 @@ int main(int argc, char** argv)
     using Maker = BenchStream (*)(size_t);
     const std::pair<const char*, Maker> makers[] = {
         {"plain", MakePlainStream},
+        {"wrap", MakeWrapStream},
         {"dense", MakeDenseStream},
         {"region", MakeRegionStream},
         {"colour8bit", MakeColour8BitStream},

@@ -268,11 +268,6 @@ void CScreenBuffer::PutCell(int r, int c, uint16_t ch, uint16_t attr)
     MarkChanged(r);
 }
 
-void CScreenBuffer::PutText(int r, int c, const uint8_t* bytes, int count, uint16_t attr)
-{
-    PutTextWhile(r, c, bytes, count, attr, [](uint8_t) { return true; });
-}
-
 void CScreenBuffer::MoveCells(int r, int n, int srcFirst, int srcLast, int dstFirst, bool blankVacated)
 {
     const int length = srcLast - srcFirst + 1;

@@ -10,6 +10,8 @@
 // Callers pass rows and columns that already lie inside the buffer; only the history
 // operations and SwitchPage check their arguments.
 
+#include "terminal/TextRun.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -90,23 +92,13 @@ public:
     void SetLineAttribute(int r, uint16_t value);
     // 12.
     void PutCell(int r, int c, uint16_t ch, uint16_t attr);
-    // Writes `count` characters whose codes are the given bytes (0..255), all with one
-    // attribute, starting at (r, c): the fast path for text.
-    void PutText(int r, int c, const uint8_t* bytes, int count, uint16_t attr);
-    // Like PutText, but stops at the first byte `isText` refuses; returns how many it wrote.
-    // Scanning and writing in one pass keeps short runs cheap.
-    template <typename IsText>
-    int PutTextWhile(int r, int c, const uint8_t* bytes, int count, uint16_t attr, IsText isText)
+    // Writes the run of text (see TextRun.h) at the start of the bytes, at most `count`, from
+    // (r, c), all with one attribute: each byte's code into a cell. Stops at the first byte
+    // that is not text and returns how many it wrote. The fast path for text.
+    int PutTextRun(int r, int c, const uint8_t* bytes, int count, uint16_t attr, TextBytes accepted)
     {
-        // The three arrays never overlap; saying so spares the copy loop its overlap checks.
-        uint16_t* __restrict chars = RowChars(r) + c;
-        uint16_t* __restrict attrs = RowAttrs(r) + c;
-        const uint8_t* __restrict text = bytes;
-        int n = 0;
-        for (; n < count && isText(text[n]); ++n) {
-            chars[n] = text[n];
-            attrs[n] = attr;
-        }
+        const auto n = static_cast<int>(
+            CopyTextRun(RowChars(r) + c, RowAttrs(r) + c, bytes, static_cast<size_t>(count), attr, accepted));
         if (n > 0)
             MarkChanged(r);
         return n;

@@ -13,17 +13,6 @@
 
 namespace {
 
-// Bytes a text run may hold: printable ASCII, and the GR graphics 0xA0..0xFF.
-enum : uint8_t { TEXT_ASCII = 1, TEXT_GR = 2 };
-constexpr std::array<uint8_t, 256> kTextBytes = [] {
-    std::array<uint8_t, 256> t{};
-    for (int b = 0x20; b < 0x7F; ++b)
-        t[b] = TEXT_ASCII;
-    for (int b = 0xA0; b <= 0xFF; ++b)
-        t[b] = TEXT_GR;
-    return t;
-}();
-
 constexpr int kLastColumn = CScreenBuffer::kWidth - 1;
 // History is capped so that a bad "SaveLines" value cannot exhaust memory.
 constexpr int kMaxHistoryLines = 100000;
@@ -357,22 +346,21 @@ void CVT420Terminal::PutByte(uint8_t b)
 
 // Writes the longest run of text at the start of `bytes` straight into the screen, as a
 // sequence of single graphic characters would: printable ASCII while GL maps it to itself,
-// and GR bytes while GR does. Returns 0 when the run is empty or when the current modes need
-// the byte-by-byte path.
+// and GR bytes while GR does. Past the right margin, each pass of the loop wraps when a
+// character waits at the margin and writes up to the margin. Returns 0 when the run is empty or when the
+// current modes need the byte-by-byte path.
 size_t CVT420Terminal::PrintRun(const uint8_t* bytes, size_t length)
 {
     if (m_insertMode || !m_charsets.IsPrintableIdentity())
         return 0;
     // In UTF-8 mode bytes above 0x7F belong to the decoder, and the text may split wide characters.
     const bool utf8 = m_parser.Utf8();
-    const uint8_t accepted = m_charsets.IsGRIdentity() && !utf8 ? TEXT_ASCII | TEXT_GR : TEXT_ASCII;
-    const auto isText = [accepted](uint8_t b) { return (kTextBytes[b] & accepted) != 0; };
-
-    // The common case: the run ends before the right margin; scanned while written.
+    const TextBytes accepted = m_charsets.IsGRIdentity() && !utf8 ? TextBytes::AsciiAndGR : TextBytes::Ascii;
+    // The common case: the run ends before the right margin.
     size_t done = 0;
     if (!m_wrapPending && m_column < m_right) {
         const int room = static_cast<int>(std::min<size_t>(length, m_right - m_column));
-        const int n = m_screen.PutTextWhile(m_row, m_column, bytes, room, m_attr, isText);
+        const int n = m_screen.PutTextRun(m_row, m_column, bytes, room, m_attr, accepted);
         if (n > 0 && utf8)
             MendWideCharacters(m_row, m_column, m_column + n - 1);
         m_column += n;
@@ -380,40 +368,32 @@ size_t CVT420Terminal::PrintRun(const uint8_t* bytes, size_t length)
             return n;
         done = n;
     }
-
-    size_t run = done;
-    while (run < length && isText(bytes[run]))
-        ++run;
-    const bool autoWrap = GetSetting(Setting::AutoWrap) == 1;
-    while (done < run) {
-        if (m_wrapPending && autoWrap) {
+    while (done < length && IsTextByte(bytes[done], accepted)) {
+        if (m_wrapPending && AutoWrap()) {
             Index();
             CarriageReturn();
         }
         if (m_column >= m_right) {
-            // Every character lands on this cell; without wrapping only the last one stays.
-            if (!autoWrap)
-                done = run - 1;
+            // Every character lands on this cell; without wrapping only the run's last one stays.
+            if (!AutoWrap())
+                done += TextRunLength(bytes + done, length - done, accepted) - 1;
             m_screen.PutCell(m_row, m_column, bytes[done++], m_attr);
             if (utf8)
                 MendWideCharacters(m_row, m_column, m_column);
             m_wrapPending = true;
             continue;
         }
-        const int n = static_cast<int>(std::min<size_t>(run - done, m_right - m_column + 1));
-        m_screen.PutText(m_row, m_column, bytes + done, n, m_attr);
+        const int room = static_cast<int>(std::min<size_t>(length - done, m_right - m_column + 1));
+        const int n = m_screen.PutTextRun(m_row, m_column, bytes + done, room, m_attr, accepted);
         if (utf8)
             MendWideCharacters(m_row, m_column, m_column + n - 1);
-        done += n;
-        if (m_column + n - 1 < m_right) {
-            m_column += n;
-            m_wrapPending = false;
-        } else {
-            m_column = m_right;
-            m_wrapPending = true;
-        }
+        done += static_cast<size_t>(n);
+        m_wrapPending = m_column + n - 1 == m_right;
+        m_column = std::min(m_column + n, m_right);
+        if (n < room)
+            break;
     }
-    return run;
+    return done;
 }
 
 // Codes below 0x20 are controls, and 0x7F..0x9F unless GR holds a 128-set. Every set maps
@@ -607,7 +587,7 @@ void CVT420Terminal::ApplySettingsChanges(uint32_t changeFlags)
 
 void CVT420Terminal::WriteCharacter(uint16_t c)
 {
-    if (m_wrapPending && GetSetting(Setting::AutoWrap) == 1) {
+    if (m_wrapPending && AutoWrap()) {
         Index();
         CarriageReturn();
     }
@@ -649,7 +629,7 @@ void CVT420Terminal::PrintDecoded(char32_t c)
 // code stands for the soft set.
 void CVT420Terminal::WriteUnicode(uint16_t c, int width)
 {
-    if (m_wrapPending && GetSetting(Setting::AutoWrap) == 1) {
+    if (m_wrapPending && AutoWrap()) {
         Index();
         CarriageReturn();
     }
@@ -675,7 +655,7 @@ void CVT420Terminal::WriteUnicode(uint16_t c, int width)
 int CVT420Terminal::PlaceWideCharacter()
 {
     if (m_column >= LastColumnForCursor()) {
-        if (GetSetting(Setting::AutoWrap) == 1) {
+        if (AutoWrap()) {
             Index();
             CarriageReturn();
         } else if (m_column > m_left) {

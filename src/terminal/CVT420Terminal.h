@@ -89,6 +89,7 @@ private:
 
     int32_t GetSetting(int number) const;
     void SetSetting(int number, int32_t value);
+    bool AutoWrap() const { return GetSetting(Setting::AutoWrap) == 1; }
     int Lines() const { return m_lines; }
     int Columns() const { return m_columns; }
     // The count of a control sequence: parameter 0, default 1.

@@ -403,13 +403,13 @@ TEST_F(ScreenBufferTest, StatusLineIgnoresLineAttributes)
 
 // ---- Writing and change tracking ----
 
-TEST_F(ScreenBufferTest, PutTextWritesARunWithOneAttribute)
+TEST_F(ScreenBufferTest, PutTextRunWritesTheRunWithOneAttributeAndStopsAtAControl)
 {
-    const uint8_t run[] = {'a', 'b', 'c', 0xE9};
+    const uint8_t run[] = {'a', 'b', 'c', 0xE9, '\r', 'x'};
     Write(buffer, 2, 0, "0123456789");
     Collect(buffer);
 
-    buffer.PutText(2, 3, run, 4, ATTR_LINEDRAW | ATTR_BOLD);
+    EXPECT_EQ(buffer.PutTextRun(2, 3, run, 6, ATTR_LINEDRAW | ATTR_BOLD, TextBytes::AsciiAndGR), 4);
 
     const CScreenBuffer::Row row = buffer.ScreenRow(2);
     EXPECT_EQ(Read(row, 0, 10), std::string("012abc\xe9") + "789");
@@ -869,8 +869,8 @@ TEST_P(ScreenBufferFind, FindsThePatternInsideTheColumnRange)
     buffer.PushToHistory(0);
     buffer.Erase(0, 1, -1, -1);
     const std::string accented = "x \xc9T\xc9 \xe9t\xe9";
-    buffer.PutText(0, 0, reinterpret_cast<const uint8_t*>(accented.data()), static_cast<int>(accented.size()),
-                   ATTR_DEFAULT);
+    buffer.PutTextRun(0, 0, reinterpret_cast<const uint8_t*>(accented.data()), static_cast<int>(accented.size()),
+                      ATTR_DEFAULT, TextBytes::AsciiAndGR);
 
     const FindCase& test = GetParam();
     EXPECT_EQ(buffer.Find(reinterpret_cast<const uint16_t*>(test.pattern.data()), static_cast<int>(test.pattern.size()),
