@@ -11,8 +11,27 @@
 #include <unistd.h>
 #include <vector>
 
+namespace {
+
+void WriteOne(int fd)
+{
+    const uint64_t one = 1;
+    // A full counter (EAGAIN) is still set.
+    while (write(fd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
+void Drain(int fd)
+{
+    uint64_t count = 0;
+    while (read(fd, &count, sizeof count) < 0 && errno == EINTR) {
+    }
+}
+
+} // namespace
+
 CEvent::CEvent(Mode mode, bool initiallySet)
-    : m_fd(eventfd(initiallySet ? 1 : 0, EFD_NONBLOCK | EFD_CLOEXEC)), m_mode(mode)
+    : m_fd(eventfd(initiallySet ? 1 : 0, EFD_NONBLOCK | EFD_CLOEXEC)), m_mode(mode), m_set(initiallySet)
 {
     if (m_fd < 0)
         throw std::system_error(errno, std::generic_category(), "Cannot create an event");
@@ -20,28 +39,41 @@ CEvent::CEvent(Mode mode, bool initiallySet)
 
 CEvent::~CEvent()
 {
+    // A Set that woke the thread destroying the event may not have unlocked it yet.
+    { std::lock_guard lock(m_stateMutex); }
     close(m_fd);
 }
 
 void CEvent::Set()
 {
-    // The event is not touched once the write can wake a waiter, which may destroy it.
-    const int fd = m_fd;
     m_sets.fetch_add(1, std::memory_order_release);
-    const uint64_t one = 1;
-    // A full counter (EAGAIN) is still set.
-    while (write(fd, &one, sizeof one) < 0 && errno == EINTR) {
+    if (m_mode == Mode::Auto) {
+        // The event is not touched once the write can wake a waiter, which may destroy it.
+        WriteOne(m_fd);
+        return;
     }
+    std::lock_guard lock(m_stateMutex);
+    m_set.store(true, std::memory_order_release);
+    WriteOne(m_fd);
 }
 
 void CEvent::Reset()
 {
-    uint64_t count = 0;
-    while (read(m_fd, &count, sizeof count) < 0 && errno == EINTR) {
+    if (m_mode == Mode::Auto) {
+        Drain(m_fd);
+        return;
     }
+    std::lock_guard lock(m_stateMutex);
+    m_set.store(false, std::memory_order_release);
+    Drain(m_fd);
 }
 
 bool CEvent::IsSet() const
+{
+    return m_mode == Mode::Manual ? m_set.load(std::memory_order_acquire) : Readable();
+}
+
+bool CEvent::Readable() const
 {
     pollfd p{m_fd, POLLIN, 0};
     return poll(&p, 1, 0) > 0;

@@ -3,6 +3,10 @@
 // either manual reset (stays set until reset, wakes every waiter) or auto reset (a wait that
 // succeeds clears it, so one set wakes one waiter). Built on an eventfd, so that a thread can
 // also wait for it with poll() together with sockets and message queues.
+//
+// A manual-reset event also keeps its state in memory, changed together with the eventfd
+// under a mutex, so that IsSet (asked for every block a connection delivers) needs no system
+// call.
 
 #include "platform/CDeadline.h"
 
@@ -10,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <initializer_list>
+#include <mutex>
 
 class CEvent {
 public:
@@ -41,8 +46,16 @@ private:
     // auto-reset event, fails when another waiter took it first.
     bool TryTake();
 
+    // Whether the eventfd is readable (asked of the kernel).
+    bool Readable() const;
+
     const int m_fd;
     const Mode m_mode;
+    // Manual reset: the state, and the mutex that changes it together with the eventfd. Set
+    // does not touch the event after unlocking it, and the destructor takes the mutex first,
+    // so a waiter woken by Set may destroy the event at once.
+    std::mutex m_stateMutex;
+    std::atomic<bool> m_set{false};
     // Counts sets: the release in Set and the acquire of a successful wait carry the setter's
     // writes to the waiter (a kernel wake-up is no synchronisation in the C++ memory model).
     std::atomic<uint64_t> m_sets{0};

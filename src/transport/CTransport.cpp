@@ -212,9 +212,12 @@ size_t CTransport::DeliverWhileOpen()
 }
 
 // Waits while the screen is held; false when the connection is being stopped. The first look
-// does not wait; while held, the site is asked what it put off before each wait.
+// does not wait (with the gate open, it makes no system call); while held, the site is asked
+// what it put off before each wait.
 bool CTransport::PassHoldGate()
 {
+    if (m_holdGate.IsSet() && !m_stopping.IsSet())
+        return true;
     std::chrono::milliseconds wait(0);
     for (;;) {
         const int passed = CEvent::WaitAny({&m_stopping, &m_holdGate}, wait);

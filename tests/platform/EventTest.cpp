@@ -102,6 +102,50 @@ TEST(Event, WaitAnyReturnsTheFirstSetAndTakesOnlyIt)
     EXPECT_TRUE(manual.IsSet());
 }
 
+// A manual-reset event answers IsSet from memory: after any race of Set and Reset, that
+// answer and the descriptor's agree.
+TEST(Event, ManualStateAndDescriptorAgreeAfterRacingSetsAndResets)
+{
+    HangGuard guard("racing sets and resets");
+    CEvent event(CEvent::Mode::Manual);
+    for (int round = 0; round < 200; ++round) {
+        std::atomic<int> ready{0};
+        // Both threads start together, so that their calls overlap.
+        const auto racer = [&](void (CEvent::*change)()) {
+            return std::thread([&, change] {
+                ++ready;
+                while (ready < 2)
+                    std::this_thread::yield();
+                for (int i = 0; i < 100; ++i)
+                    (event.*change)();
+            });
+        };
+        std::thread setter = racer(&CEvent::Set);
+        std::thread resetter = racer(&CEvent::Reset);
+        setter.join();
+        resetter.join();
+        pollfd p{event.Handle(), POLLIN, 0};
+        ASSERT_EQ(event.IsSet(), poll(&p, 1, 0) == 1) << "round " << round;
+        ASSERT_EQ(event.Wait(kNoWait), event.IsSet()) << "round " << round;
+    }
+}
+
+// The thread that a set wakes may destroy the event at once (a connection's end is awaited
+// so, and then the connection is deleted).
+TEST(Event, AWaiterWokenBySetMayDestroyTheEvent)
+{
+    HangGuard guard("waiters destroying their events");
+    for (int round = 0; round < 200; ++round) {
+        auto* event = new CEvent(CEvent::Mode::Manual);
+        std::thread waiter([event] {
+            event->Wait();
+            delete event;
+        });
+        event->Set();
+        waiter.join();
+    }
+}
+
 TEST(Event, HandleIsReadableWhileSet)
 {
     CEvent event(CEvent::Mode::Manual);
