@@ -347,8 +347,8 @@ void CVT420Terminal::PutByte(uint8_t b)
 // Writes the longest run of text at the start of `bytes` straight into the screen, as a
 // sequence of single graphic characters would: printable ASCII while GL maps it to itself,
 // and GR bytes while GR does. Past the right margin, each pass of the loop wraps when a
-// character waits at the margin and writes up to the margin. Returns 0 when the run is empty or when the
-// current modes need the byte-by-byte path.
+// character waits at the margin and writes up to the margin. Returns 0 when the run is empty
+// or when the current modes need the byte-by-byte path.
 size_t CVT420Terminal::PrintRun(const uint8_t* bytes, size_t length)
 {
     if (m_insertMode || !m_charsets.IsPrintableIdentity())

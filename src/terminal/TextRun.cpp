@@ -2,30 +2,17 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
 
 namespace {
 
-// The scalar way, for the last few bytes and for processors without 16-byte vectors.
-size_t CopyTextBytes(uint16_t* chars, uint16_t* attrs, const uint8_t* bytes, size_t n, uint16_t attr,
-                     TextBytes accepted)
-{
-    size_t i = 0;
-    for (; i < n && IsTextByte(bytes[i], accepted); ++i) {
-        chars[i] = bytes[i];
-        attrs[i] = attr;
-    }
-    return i;
-}
-
-#if defined(__SSE2__)
 constexpr size_t kBlock = 16;
 
 // One bit per byte of the block that is not text. Compared as signed bytes: 0x20..0x7E are
 // the positive bytes above 0x1F and below 0x7F, 0xA0..0xFF the negative ones above -0x61.
 unsigned NonTextBits(__m128i block, TextBytes accepted)
 {
-    __m128i text = _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(block, _mm_set1_epi8(0x7F)));
+    const __m128i ascii = _mm_cmpgt_epi8(block, _mm_set1_epi8(0x1F));
+    __m128i text = _mm_and_si128(ascii, _mm_cmplt_epi8(block, _mm_set1_epi8(0x7F)));
     if (accepted == TextBytes::AsciiAndGR) {
         const __m128i gr = _mm_cmpgt_epi8(block, _mm_set1_epi8(-0x61));
         text = _mm_or_si128(text, _mm_and_si128(gr, _mm_cmplt_epi8(block, _mm_setzero_si128())));
@@ -46,9 +33,9 @@ void StoreCells(uint16_t* chars, uint16_t* attrs, __m128i block, __m128i attr)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(attrs), attr);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(attrs + 8), attr);
 }
-#endif
 
 } // namespace
+#endif
 
 size_t TextRunLength(const uint8_t* bytes, size_t n, TextBytes accepted)
 {
@@ -74,12 +61,8 @@ size_t CopyLongTextRun(uint16_t* chars, uint16_t* attrs, const uint8_t* bytes, s
         const __m128i block = LoadBlock(bytes + i);
         if (const unsigned bits = NonTextBits(block, accepted)) {
             // The run ends inside this block: its text bytes, and nothing after them.
-            const size_t length = static_cast<size_t>(__builtin_ctz(bits));
-            for (size_t k = 0; k < length; ++k) {
-                chars[i + k] = bytes[i + k];
-                attrs[i + k] = attr;
-            }
-            return i + length;
+            const auto length = static_cast<size_t>(__builtin_ctz(bits));
+            return i + CopyTextBytes(chars + i, attrs + i, bytes + i, length, attr, accepted);
         }
         StoreCells(chars + i, attrs + i, block, attrs8);
     }

@@ -3,8 +3,8 @@
 // interpreting them. Printable ASCII (0x20..0x7E) always; with GR mapping to itself, the GR
 // graphics 0xA0..0xFF as well. Control bytes, DEL and C1 codes end a run.
 //
-// Host output is mostly such runs, so both functions look at 16 bytes at a time where the
-// processor allows it; the result is the same either way.
+// Host output is mostly such runs, so the scan and the copy look at 16 bytes at a time where
+// the processor allows it; the result is the same either way.
 
 #include <array>
 #include <cstddef>
@@ -35,6 +35,18 @@ size_t TextRunLength(const uint8_t* bytes, size_t n, TextBytes accepted);
 size_t CopyLongTextRun(uint16_t* chars, uint16_t* attrs, const uint8_t* bytes, size_t n, uint16_t attr,
                        TextBytes accepted);
 
+// CopyTextRun one byte at a time.
+inline size_t CopyTextBytes(uint16_t* chars, uint16_t* attrs, const uint8_t* bytes, size_t n, uint16_t attr,
+                            TextBytes accepted)
+{
+    size_t i = 0;
+    for (; i < n && IsTextByte(bytes[i], accepted); ++i) {
+        chars[i] = bytes[i];
+        attrs[i] = attr;
+    }
+    return i;
+}
+
 // Copies the run of text at the start of bytes[0..n) into cells: each byte's code into
 // `chars`, `attr` into `attrs`. Returns the run's length; nothing past it is written.
 // Runs between escape sequences are often a few bytes long: they end in the inline part.
@@ -42,12 +54,8 @@ inline size_t CopyTextRun(uint16_t* chars, uint16_t* attrs, const uint8_t* bytes
                           TextBytes accepted)
 {
     constexpr size_t kShortRun = 8;
-    size_t i = 0;
-    for (; i < n && i < kShortRun; ++i) {
-        if (!IsTextByte(bytes[i], accepted))
-            return i;
-        chars[i] = bytes[i];
-        attrs[i] = attr;
-    }
-    return i == n ? n : i + CopyLongTextRun(chars + i, attrs + i, bytes + i, n - i, attr, accepted);
+    const size_t head = CopyTextBytes(chars, attrs, bytes, n < kShortRun ? n : kShortRun, attr, accepted);
+    if (head < kShortRun || head == n)
+        return head;
+    return head + CopyLongTextRun(chars + head, attrs + head, bytes + head, n - head, attr, accepted);
 }
