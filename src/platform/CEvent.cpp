@@ -47,25 +47,27 @@ CEvent::~CEvent()
 void CEvent::Set()
 {
     m_sets.fetch_add(1, std::memory_order_release);
-    if (m_mode == Mode::Auto) {
-        // The event is not touched once the write can wake a waiter, which may destroy it.
-        WriteOne(m_fd);
-        return;
-    }
-    std::lock_guard lock(m_stateMutex);
-    m_set.store(true, std::memory_order_release);
-    WriteOne(m_fd);
+    ChangeState(true);
 }
 
 void CEvent::Reset()
 {
+    ChangeState(false);
+}
+
+// Writes to the eventfd to set it, reads it empty to reset it; a manual-reset event changes
+// its state in memory with it. An auto-reset event is not touched once the write can wake a
+// waiter, which may destroy it.
+void CEvent::ChangeState(bool set)
+{
+    const auto apply = set ? WriteOne : Drain;
     if (m_mode == Mode::Auto) {
-        Drain(m_fd);
+        apply(m_fd);
         return;
     }
     std::lock_guard lock(m_stateMutex);
-    m_set.store(false, std::memory_order_release);
-    Drain(m_fd);
+    m_set.store(set, std::memory_order_release);
+    apply(m_fd);
 }
 
 bool CEvent::IsSet() const

@@ -46,6 +46,7 @@ private:
     // auto-reset event, fails when another waiter took it first.
     bool TryTake();
 
+    void ChangeState(bool set);
     // Whether the eventfd is readable (asked of the kernel).
     bool Readable() const;
 

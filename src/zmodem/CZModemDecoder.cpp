@@ -26,6 +26,17 @@ bool IsFlowControl(uint8_t b)
     return b != zmodem::kZdle && kSpecial[b];
 }
 
+// The byte after ZDLE that stands for a data byte: that byte with bit 6 flipped.
+bool IsEscapedData(uint8_t b)
+{
+    return (b & 0x60) == 0x40;
+}
+
+uint8_t Unescaped(uint8_t b)
+{
+    return static_cast<uint8_t>(b ^ 0x40);
+}
+
 bool IsLineEnd(uint8_t b)
 {
     return (b & 0x7F) == '\r' || (b & 0x7F) == '\n';
@@ -103,8 +114,8 @@ size_t CZModemDecoder::CopyDataRun(const uint8_t* bytes, size_t n)
         if (!kSpecial[b]) {
             *out++ = b;
             ++i;
-        } else if (b == zmodem::kZdle && i + 1 < n && (bytes[i + 1] & 0x60) == 0x40) {
-            *out++ = static_cast<uint8_t>(bytes[i + 1] ^ 0x40);
+        } else if (b == zmodem::kZdle && i + 1 < n && IsEscapedData(bytes[i + 1])) {
+            *out++ = Unescaped(bytes[i + 1]);
             i += 2;
         } else {
             break;
@@ -192,8 +203,8 @@ void CZModemDecoder::Escaped(uint8_t b)
     case Frame::SubpacketCrc:
         break;
     }
-    if ((b & 0x60) == 0x40)
-        Data(b ^ 0x40);
+    if (IsEscapedData(b))
+        Data(Unescaped(b));
     else if (b == zmodem::kRub0)
         Data(0x7F);
     else if (b == zmodem::kRub1)
