@@ -30,12 +30,14 @@ CSsh2Packet::CSsh2Packet(CryptoPP::RandomNumberGenerator& random)
 
 void CSsh2Packet::SetOutgoingCipher(std::unique_ptr<ISshPacketCipher> cipher)
 {
+    if (cipher->TrailerSize() > kMaxTrailer)
+        Fail(SshErrorCode::Internal);
     m_outCipher = std::move(cipher);
 }
 
 void CSsh2Packet::SetIncomingCipher(std::unique_ptr<ISshPacketCipher> cipher)
 {
-    if (m_state != State::Complete && m_fill > 0)
+    if ((m_state != State::Complete && m_fill > 0) || cipher->TrailerSize() > kMaxTrailer)
         Fail(SshErrorCode::Internal);
     m_inCipher = std::move(cipher);
 }
@@ -43,18 +45,9 @@ void CSsh2Packet::SetIncomingCipher(std::unique_ptr<ISshPacketCipher> cipher)
 // ---------------------------------------------------------------------------------------
 // Sending
 
-uint32_t CSsh2Packet::MaxPayload() const
-{
-    const uint32_t block = m_outCipher->BlockSize();
-    const uint32_t unaligned = m_outCipher->UnalignedLead();
-    // The largest padding is block + 3; the aligned part must still be whole blocks.
-    const uint32_t room = kBufferSize - m_outCipher->TrailerSize() - unaligned;
-    return room / block * block + unaligned - kHeaderSize - kMinPadding;
-}
-
 void CSsh2Packet::Send(std::span<const uint8_t> payload, std::vector<uint8_t>& out)
 {
-    if (payload.empty() || payload.size() > MaxPayload())
+    if (payload.empty() || payload.size() > kMaxPayload)
         Fail(SshErrorCode::Internal);
     const uint32_t block = m_outCipher->BlockSize();
     const auto unpadded = static_cast<uint32_t>(kHeaderSize + payload.size());
@@ -117,10 +110,9 @@ void CSsh2Packet::ReadLength()
     const uint32_t block = m_inCipher->BlockSize();
     const uint64_t whole = uint64_t{kLengthSize} + m_packetLength;
     const uint64_t aligned = whole - m_inCipher->UnalignedLead();
-    const uint64_t withTrailer = whole + m_inCipher->TrailerSize();
-    if (whole < lead || aligned < block || aligned % block != 0 || withTrailer > kBufferSize)
+    if (whole < lead || aligned < block || aligned % block != 0 || whole > kMaxPacketSize)
         Fail(SshErrorCode::UnexpectedResponse);
-    m_need = static_cast<uint32_t>(withTrailer);
+    m_need = static_cast<uint32_t>(whole) + m_inCipher->TrailerSize();
     m_state = State::Rest;
 }
 

@@ -10,10 +10,10 @@
 //
 // Receiving is resumable: bytes may come in any pieces, down to one at a time; Receive takes
 // bytes up to the end of one packet and says when it is complete. A packet whose length is
-// not a whole number of blocks, whose padding is out of range, or that would not fit the
-// 32768-byte buffer (trailer included) is "Unexpected response from the server."; a failed
-// integrity check is "Message authentication failed." (CSshError). Nothing is ever written
-// past the buffer.
+// not a whole number of blocks, whose padding is out of range, or that is longer than
+// kMaxPacketSize (the largest packet every implementation must take, RFC 4253 section 6.1)
+// is "Unexpected response from the server."; a failed integrity check is "Message
+// authentication failed." (CSshError). Nothing is ever written past the buffer.
 //
 // Sequence numbers start at 0 in each direction, count every packet and run on across
 // NEWKEYS (wrapping at 2^32), unless the strict key exchange resets them.
@@ -31,16 +31,21 @@
 
 class CSsh2Packet {
 public:
-    static constexpr uint32_t kBufferSize = 32768;
+    // The largest payload sent, and the largest whole packet (length field included,
+    // trailer not) received: what every peer must be able to take.
+    static constexpr uint32_t kMaxPayload = 32768;
+    static constexpr uint32_t kMaxPacketSize = 35000;
+    // The longest trailer of any protection (hmac-sha2-512); the buffers hold the largest
+    // packet and it.
+    static constexpr uint32_t kMaxTrailer = 64;
+    static constexpr uint32_t kBufferSize = kMaxPacketSize + kMaxTrailer;
     static constexpr uint32_t kMinPadding = 4;
 
     // `random` fills the padding; it must outlive the packet layer.
     explicit CSsh2Packet(CryptoPP::RandomNumberGenerator& random);
 
-    // The largest payload Send accepts with the current outgoing protection.
-    uint32_t MaxPayload() const;
     // Frames and seals `payload` (message number first) and appends the packet to `out`. A
-    // payload beyond MaxPayload() is a programming error (CSshError Internal).
+    // payload beyond kMaxPayload is a programming error (CSshError Internal).
     void Send(std::span<const uint8_t> payload, std::vector<uint8_t>& out);
 
     // Takes bytes from `bytes` up to the end of the packet being read and returns how many it

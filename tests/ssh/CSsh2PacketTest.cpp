@@ -13,6 +13,7 @@
 #include "ssh/CSshAlgorithms.h"
 #include "ssh/CSshError.h"
 #include "ssh/SshMessages.h"
+#include "ssh/SshWire.h"
 
 #include <gtest/gtest.h>
 
@@ -198,22 +199,21 @@ INSTANTIATE_TEST_SUITE_P(
                       PaddingCase{"3des-cbc", 8, 24}, PaddingCase{"aes128-cbc", 7, 16}, PaddingCase{"aes128-cbc", 8, 32},
                       PaddingCase{"aes256-cbc", 11, 32}, PaddingCase{"aes256-cbc", 27, 48}));
 
-TEST_F(CSsh2PacketTest, LargestPayloadFitsTheBufferAndOneMoreIsRefused)
+TEST_F(CSsh2PacketTest, LargestPayloadIsSentAndOneMoreIsRefused)
 {
     for (const char* cipher : {"3des-cbc", "aes128-cbc"}) {
         CSsh2Packet sender(m_zeros);
         CSsh2Packet receiver(m_zeros);
         sender.SetOutgoingCipher(TestCipher(Cipher(cipher), true));
         receiver.SetIncomingCipher(TestCipher(Cipher(cipher), false));
-        const Bytes largest(sender.MaxPayload(), SSH_MSG_IGNORE);
+        const Bytes largest(CSsh2Packet::kMaxPayload, SSH_MSG_IGNORE);
         Bytes wire;
         sender.Send(largest, wire);
-        EXPECT_LE(wire.size(), CSsh2Packet::kBufferSize);
         const auto payloads = ReceiveAll(receiver, wire, 1000);
         ASSERT_EQ(payloads.size(), 1u);
         EXPECT_EQ(payloads[0].first, largest);
         try {
-            sender.Send(Bytes(sender.MaxPayload() + 1, SSH_MSG_IGNORE), wire);
+            sender.Send(Bytes(CSsh2Packet::kMaxPayload + 1, SSH_MSG_IGNORE), wire);
             ADD_FAILURE() << "a payload beyond the buffer was sent";
         } catch (const CSshError& error) {
             EXPECT_EQ(error.Code(), SshErrorCode::Internal);
@@ -263,19 +263,43 @@ TEST_P(CSsh2MalformedTest, IsAnUnexpectedResponse)
 
 INSTANTIATE_TEST_SUITE_P(
     Packets, CSsh2MalformedTest,
-    ::testing::Values(MalformedCase{"LongerThanTheBuffer", "00008000 04"}, MalformedCase{"LengthOfFourGigabytes", "ffffffff 04"},
+    ::testing::Values(MalformedCase{"LongerThanTheLargestPacket", "000088bc 04"}, MalformedCase{"LengthOfFourGigabytes", "ffffffff 04"},
                       MalformedCase{"NotWholeBlocks", "0000000d 04"}, MalformedCase{"ShorterThanABlock", "00000004 00"},
                       MalformedCase{"PaddingBelowFour", "0000000c 03"}, MalformedCase{"NoRoomForAMessageNumber", "0000000c 0b"}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(CSsh2PacketTest, PacketFillingTheBufferExactlyIsTaken)
+// A packet of `whole` bytes (length field included) with four bytes of padding, its payload
+// all IGNORE.
+Bytes PlainPacket(uint32_t whole)
 {
-    CSsh2Packet receiver(m_zeros);
-    Bytes wire = Hex("00007ffc 04");
-    wire.resize(CSsh2Packet::kBufferSize, SSH_MSG_IGNORE);
-    const auto payloads = ReceiveAll(receiver, wire, 4096);
+    CSshWireWriter header;
+    header.AppendUint32(whole - 4);
+    header.AppendByte(4);
+    Bytes packet(header.Bytes().begin(), header.Bytes().end());
+    packet.resize(whole, SSH_MSG_IGNORE);
+    return packet;
+}
+
+// 35000 bytes is the largest packet a peer may send; it is taken whole, also with the longest
+// trailer after it.
+TEST_F(CSsh2PacketTest, LargestPacketIsTaken)
+{
+    CSsh2Packet plain(m_zeros);
+    auto payloads = ReceiveAll(plain, PlainPacket(CSsh2Packet::kMaxPacketSize), 4096);
     ASSERT_EQ(payloads.size(), 1u);
-    EXPECT_EQ(payloads[0].first.size(), CSsh2Packet::kBufferSize - 9);
+    EXPECT_EQ(payloads[0].first.size(), CSsh2Packet::kMaxPacketSize - 9);
+
+    const SshMacRow& sha512 = *CSshAlgorithms::Find(CSshAlgorithms::Macs(), "hmac-sha2-512");
+    const uint32_t whole = CSsh2Packet::kMaxPacketSize / 16 * 16;
+    Bytes wire = PlainPacket(whole);
+    const auto seal = TestCipher(Cipher("aes256-cbc"), true, sha512);
+    wire.resize(whole + seal->TrailerSize());
+    seal->Seal(0, {wire.data(), whole}, {wire.data() + whole, seal->TrailerSize()});
+    CSsh2Packet opened(m_zeros);
+    opened.SetIncomingCipher(TestCipher(Cipher("aes256-cbc"), false, sha512));
+    payloads = ReceiveAll(opened, wire, 4096);
+    ASSERT_EQ(payloads.size(), 1u);
+    EXPECT_EQ(payloads[0].first.size(), whole - 9);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -334,7 +358,7 @@ TEST_P(CSsh2ProtectionTest, PacketsOfEverySizeRoundTripInAnyPieces)
         CSsh2Packet receiver(m_zeros);
         Begin(sender, receiver);
         std::vector<Bytes> payloads;
-        for (const size_t size : {size_t{1}, size_t{11}, size_t{12}, size_t{27}, size_t{1000}, size_t{sender.MaxPayload()}})
+        for (const size_t size : {size_t{1}, size_t{11}, size_t{12}, size_t{27}, size_t{1000}, size_t{CSsh2Packet::kMaxPayload}})
             payloads.push_back(Counting(SSH_MSG_IGNORE, size));
         const Bytes wire = Joined(SendEach(sender, payloads));
         const auto received = ReceiveAll(receiver, wire, piece);
