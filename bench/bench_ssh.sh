@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
 # Download speed of an SSH2 session: the host prints MB megabytes of text on its pseudo-
-# terminal (default 200) and exits, once into brindlark-cli run (the bytes go through the
-# connection into the terminal) and once into OpenSSH's client (`ssh -tt`, output to
-# /dev/null), the comparison baseline, against the same sshd (tests/peers/ssh-server, run as
+# terminal (default 200) and exits. Against the same sshd (tests/peers/ssh-server, run as
 # root), for each cipher of CIPHERS (each with hmac-sha1, which the AEAD ciphers ignore; the
-# server offers only that cipher, so both clients use it), in the same run. Prints per cipher
-# the best wall time of each, log-in included, its MB/s and the ratio of the throughputs
-# (above 1: ours is faster).
+# server offers only that cipher, so every client uses it), the same download is timed with:
+#
+#   brindlark     brindlark-cli run: the bytes go through the connection into the terminal
+#   openssh       OpenSSH's client (`ssh -tt`), output to /dev/null: the comparison baseline
+#   openssh|cat   the same, its output through a pipe into cat, which throws it away
+#   openssh|term  the same, its output through a pipe into brindlark-cli replay: OpenSSH's
+#                 client feeding the same terminal as ours (80x24, automatic wrap)
+#
+# The last two are like-for-like references: a client whose bytes go somewhere. Each of RUNS
+# rounds (default 5) runs every client once, in turn, so that a slow spell of the machine
+# falls on all of them. Prints per cipher and client the best and the median wall time (log-in
+# included), MB/s of the best, and the ratios of the other clients' times to ours (above 1:
+# ours is faster).
 # Not a test: CI never runs it. Run it under the build lock, as every benchmark:
 #
 #   flock /tmp/brindlark-build.lock bench/bench_ssh.sh [BUILD_DIR] [MB] [RUNS]
@@ -14,7 +22,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build=$(cd "${1:-$here/../build}" && pwd)
 mb=${2:-200}
-runs=${3:-3}
+runs=${3:-5}
 cli="$build/src/cli/brindlark-cli"
 [ "$(id -u)" -eq 0 ] || { echo "bench_ssh: run as root (the test server's user logs in only then)" >&2; exit 2; }
 
@@ -27,7 +35,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-ciphers=(aes128-cbc chacha20-poly1305@openssh.com aes128-gcm@openssh.com)
+read -ra ciphers <<<"${CIPHERS:-aes128-cbc chacha20-poly1305@openssh.com aes128-gcm@openssh.com}"
 
 # The server in $dir/server on a fresh port, offering only cipher $1.
 start_server() {
@@ -65,12 +73,16 @@ ours() {
     --set HostName=127.0.0.1 --set Port="$port" --set SshUser=brindlark --password-env PW \
     --accept-new-host-key --script "$dir/run.bts" >/dev/null 2>"$dir/ours.log"
 }
-openssh() {
+# OpenSSH's client; what it takes in goes to its standard output.
+ssh_client() {
   echo "$command" | SSH_ASKPASS="$dir/askpass" SSH_ASKPASS_REQUIRE=force ssh -tt -p "$port" \
     -c "$cipher" -m hmac-sha1 -o KexAlgorithms=+diffie-hellman-group1-sha1 -o HostKeyAlgorithms=+ssh-dss \
     -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o LogLevel=ERROR \
-    -o PreferredAuthentications=password brindlark@127.0.0.1 >/dev/null 2>"$dir/ssh.log"
+    -o PreferredAuthentications=password brindlark@127.0.0.1 2>"$dir/ssh.log"
 }
+openssh() { ssh_client >/dev/null; }
+openssh_cat() { ssh_client | cat >/dev/null; }
+openssh_term() { ssh_client | "$cli" replay --set NewLine=0 --set AutoWrap=1 - >/dev/null; }
 seconds() {
   local start end
   start=$(date +%s.%N)
@@ -79,19 +91,31 @@ seconds() {
   echo "$end - $start" | bc -l
 }
 
-printf '%-32s %-10s %8s %8s %6s\n' cipher client seconds MB/s ratio
+clients=(brindlark openssh 'openssh|cat' 'openssh|term')
+declare -A run_client=([brindlark]=ours [openssh]=openssh ['openssh|cat']=openssh_cat ['openssh|term']=openssh_term)
 for cipher in "${ciphers[@]}"; do
   start_server "$cipher"
-  best_ours=999999 best_openssh=999999
-  for run in $(seq "$runs"); do
-    t=$(seconds ours)
-    best_ours=$(echo "if ($t < $best_ours) $t else $best_ours" | bc -l)
-    t=$(seconds openssh)
-    best_openssh=$(echo "if ($t < $best_openssh) $t else $best_openssh" | bc -l)
+  for round in $(seq "$runs"); do
+    for client in "${clients[@]}"; do
+      echo "$cipher $client $(seconds "${run_client[$client]}")" >>"$dir/times"
+    done
   done
   stop_server
-  printf '%-32s %-10s %8.2f %8.1f\n' "$cipher" brindlark "$best_ours" "$(echo "$mb / $best_ours" | bc -l)"
-  printf '%-32s %-10s %8.2f %8.1f %6.2f\n' "$cipher" openssh "$best_openssh" "$(echo "$mb / $best_openssh" | bc -l)" \
-    "$(echo "$best_openssh / $best_ours" | bc -l)"
 done
-echo "ratio: brindlark/openssh throughput (above 1: ours is faster)"
+
+python3 - "$dir/times" "$mb" <<'SUMMARY'
+import collections, statistics, sys
+times = collections.defaultdict(lambda: collections.defaultdict(list))
+for line in open(sys.argv[1]):
+    cipher, client, seconds = line.split()
+    times[cipher][client].append(float(seconds))
+mb = float(sys.argv[2])
+print(f"{'cipher':32} {'client':13} {'best s':>7} {'median s':>8} {'MB/s':>7} {'ratio best':>10} {'ratio median':>12}")
+for cipher, clients in times.items():
+    ours = clients['brindlark']
+    for client, t in clients.items():
+        ratios = '' if client == 'brindlark' else \
+            f"{min(t) / min(ours):10.2f} {statistics.median(t) / statistics.median(ours):12.2f}"
+        print(f"{cipher:32} {client:13} {min(t):7.2f} {statistics.median(t):8.2f} {mb / min(t):7.1f} {ratios}")
+print("ratio: brindlark's throughput over the client's (above 1: ours is faster); target: >= 1.0 against openssh")
+SUMMARY
