@@ -6,6 +6,8 @@
 #include "settings/UserMessage.h"
 #include "settings/ControlNames.h"
 
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -40,9 +42,16 @@ CCapture::StartResult CCapture::Start(const std::string& path, IUserPrompt& prom
     }
     // Line buffered: a line reaches the file when it ends, so little is lost if the program dies.
     std::setvbuf(file, nullptr, _IOLBF, BUFSIZ);
-    std::lock_guard lock(m_mutex);
-    m_file.reset(file);
-    m_active = true;
+    File previous(file);
+    std::string previousPath = path;
+    {
+        std::lock_guard lock(m_mutex);
+        m_file.swap(previous);
+        m_path.swap(previousPath);
+        m_active = true;
+    }
+    if (previous && !Close(std::move(previous)))
+        NoticeFailure(previousPath, errno);
     return StartResult::Started;
 }
 
@@ -57,9 +66,27 @@ CCapture::StartResult CCapture::Start(IUserPrompt& prompt)
 
 void CCapture::Stop()
 {
-    std::lock_guard lock(m_mutex);
-    m_active = false;
-    m_file.reset();
+    File file;
+    std::string path;
+    {
+        std::lock_guard lock(m_mutex);
+        m_active = false;
+        file.swap(m_file);
+        path.swap(m_path);
+    }
+    if (file && !Close(std::move(file)))
+        NoticeFailure(path, errno);
+}
+
+bool CCapture::Close(File file)
+{
+    return std::fclose(file.release()) == 0;
+}
+
+void CCapture::NoticeFailure(const std::string& path, int error) const
+{
+    if (m_failureNotice)
+        m_failureNotice("Cannot write " + path + ": " + std::strerror(error) + ". " + std::string(kStoppedMessage));
 }
 
 bool CCapture::Capturing() const
@@ -118,7 +145,21 @@ void CCapture::Append(std::string_view text)
 {
     if (!m_active)
         return;
-    std::lock_guard lock(m_mutex);
-    if (m_file)
-        std::fwrite(text.data(), 1, text.size(), m_file.get());
+    File failed;
+    std::string path;
+    int error = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_file)
+            return;
+        errno = 0;
+        if (std::fwrite(text.data(), 1, text.size(), m_file.get()) == text.size() && !std::ferror(m_file.get()))
+            return;
+        error = errno != 0 ? errno : EIO;
+        m_active = false;
+        failed.swap(m_file);
+        path.swap(m_path);
+    }
+    Close(std::move(failed));
+    NoticeFailure(path, error);
 }

@@ -4,6 +4,10 @@
 // appends every received byte, control bytes by name ("<ESC>"), and the Telnet option trace.
 // Both forms end a line at every line feed the terminal executes.
 //
+// A write that fails (a full disk, a file size limit) closes the file and turns capture off;
+// the failure notice tells the owner once, with the message for the user. What was written
+// before stays in the file.
+//
 // The terminal calls the sink on the I/O thread while the user starts and stops capture on
 // the user-interface thread, so the file is guarded by a lock.
 
@@ -11,6 +15,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,10 +30,18 @@ public:
     static constexpr std::string_view kDialogFilter = "Text Files (*.txt)|*.txt|All Files (*.*) |*.*|";
     static constexpr std::string_view kDialogExtension = "txt";
     static constexpr std::string_view kCannotCreateMessage = "Cannot create the file.";
+    // Ends the message of a failed write, after "Cannot write PATH: REASON.".
+    static constexpr std::string_view kStoppedMessage = "Capture has stopped.";
 
     // `settings` (the session's) chooses the form through "CaptureDebug" at every call.
     explicit CCapture(const CSettings& settings);
     ~CCapture() override;
+
+    // Called when writing the file failed, with the message for the user: on the thread that
+    // wrote, the I/O thread holding the session's state lock, or on the UI thread at Stop; it
+    // must not wait. Set before the capture is handed to the terminal.
+    using FailureNotice = std::function<void(const std::string& message)>;
+    void SetFailureNotice(FailureNotice notice) { m_failureNotice = std::move(notice); }
 
     enum class StartResult { Started, Cancelled, CannotCreate };
     // Creates (or empties) the file and captures into it; a link is followed, and anything
@@ -37,7 +50,7 @@ public:
     StartResult Start(const std::string& path, IUserPrompt& prompt);
     // Asks for the file with the save dialog first; cancelling does nothing.
     StartResult Start(IUserPrompt& prompt);
-    // Closes the file; capture is off.
+    // Closes the file; capture is off. A failure to write what was still buffered is noticed.
     void Stop();
     bool Capturing() const;
 
@@ -56,11 +69,18 @@ private:
     struct CloseFile {
         void operator()(std::FILE* file) const { std::fclose(file); }
     };
+    using File = std::unique_ptr<std::FILE, CloseFile>;
     void Append(std::string_view text);
+    // Closes a file that capture has let go of; false, with errno, when what was buffered
+    // could not be written.
+    static bool Close(File file);
+    void NoticeFailure(const std::string& path, int error) const;
 
     const CSettings& m_settings;
     // Lets the terminal's calls skip the lock while no capture runs.
     std::atomic<bool> m_active{false};
-    std::mutex m_mutex;
-    std::unique_ptr<std::FILE, CloseFile> m_file;
+    std::mutex m_mutex;   // guards m_file and m_path
+    File m_file;
+    std::string m_path;
+    FailureNotice m_failureNotice;
 };

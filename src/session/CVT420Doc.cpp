@@ -792,8 +792,14 @@ void CVT420Doc::CaptureTelnetOption(int verb, int option)
         capture->CaptureTelnetOption(verb, option);
 }
 
+// A failed write of the capture file is told from the main loop: the writer may hold the
+// state lock, under which no thread may wait for the UI.
 void CVT420Doc::SetCapture(CCapture* capture)
 {
+    if (capture)
+        capture->SetFailureNotice([this](const std::string& message) {
+            m_ui.Post(this, [this, message] { m_prompt.Message(message, PromptButtons::Ok, PromptAnswer::Ok); });
+        });
     m_capture = capture;
     m_terminal->SetCapture(capture);
 }

@@ -170,7 +170,8 @@ public:
     // Called on the thread the terminal runs on.
     void SetMonitor(ITerminalHost* monitor) { m_monitor = monitor; }
     // Where the session captures its text and, in the debug form, the Telnet option trace;
-    // null for none. Owned elsewhere; set while the connection is not running.
+    // null for none. Owned elsewhere; set while the connection is not running. A failed
+    // write of its file is shown to the user as a message.
     void SetCapture(CCapture* capture);
     CCapture* Capture() const { return m_capture.load(); }
     // The running file transfer, owned by the session until it has handed back its bytes

@@ -1,8 +1,10 @@
 // Capture to file: starting (named file, save dialog, failures), the text and debug forms as
-// the terminal drives them, and stopping.
+// the terminal drives them, stopping, and writes that fail (told to the session's user).
 
+#include "FileSizeLimit.h"
 #include "HangGuard.h"
 #include "RunProcess.h"
+#include "SessionFixture.h"
 #include "TempFolder.h"
 #include "TerminalFixture.h"
 #include "platform/AnsiCodePage.h"
@@ -137,6 +139,64 @@ TEST(Capture, LinesReachTheFileWhileCapturing)
     ASSERT_EQ(f.capture.Start(path, f.prompt), StartResult::Started);
     f.Feed("one<CR><LF>");
     EXPECT_EQ(ReadWholeFile(path), "one\n");
+}
+
+// A write the file cannot take (the file size limit here, a full disk for a user) closes the
+// file and turns capture off, noticed once with the reason; what was written stays. A line
+// still buffered when capture stops is noticed the same way.
+TEST(Capture, AFailedWriteStopsTheCaptureAndIsNoticedOnce)
+{
+    CaptureFixture f;
+    std::vector<std::string> notices;
+    f.capture.SetFailureNotice([&](const std::string& message) { notices.push_back(message); });
+    const std::string path = f.folder / "full.txt";
+    ASSERT_EQ(f.capture.Start(path, f.prompt), StartResult::Started);
+    f.Feed("first<CR><LF>");
+    {
+        const FileSizeLimit limit(std::string("first\n").size());
+        f.Feed("second<CR><LF>third<CR><LF>");
+    }
+    EXPECT_EQ(notices, std::vector<std::string>{"Cannot write " + path + ": File too large. Capture has stopped."});
+    EXPECT_FALSE(f.capture.Capturing());
+    EXPECT_EQ(ReadWholeFile(path), "first\n");
+
+    notices.clear();
+    ASSERT_EQ(f.capture.Start(path, f.prompt), StartResult::Started);
+    f.Feed("unended line");
+    {
+        const FileSizeLimit limit(0);
+        f.capture.Stop();
+    }
+    EXPECT_EQ(notices, std::vector<std::string>{"Cannot write " + path + ": File too large. Capture has stopped."});
+    f.capture.Stop();
+    EXPECT_EQ(notices.size(), 1u);
+}
+
+// In a session the write fails on the connection's thread, which holds the state lock: the
+// message reaches the user from the main loop.
+TEST(Capture, ASessionShowsAFailedWrite)
+{
+    TempFolder folder;
+    CSettings captureSettings;
+    CScriptedPrompt capturePrompt;
+    CCapture capture(captureSettings);   // outlives the session, as the desktop's does
+    SessionFixture s;
+    const std::string path = folder / "capture.txt";
+    ASSERT_EQ(capture.Start(path, capturePrompt), StartResult::Started);
+    s.doc.SetCapture(&capture);
+    ASSERT_TRUE(s.Open(HOST_ECHO));
+    s.Type("first<CR><LF>");
+    ASSERT_TRUE(s.WaitIdle());
+    {
+        const FileSizeLimit limit(std::string("first\n").size());
+        s.Type("second<CR><LF>");
+        ASSERT_TRUE(s.WaitIdle());
+    }
+    ASSERT_TRUE(s.RunUntil([&] { return !s.prompt.Shown().empty(); }));
+    EXPECT_EQ(s.prompt.Shown(),
+              std::vector<std::string>{"message: Cannot write " + path + ": File too large. Capture has stopped."});
+    EXPECT_FALSE(capture.Capturing());
+    EXPECT_EQ(ReadWholeFile(path), "first\n");
 }
 
 // A capture file is a regular file: a link is followed, while a FIFO (which an open would

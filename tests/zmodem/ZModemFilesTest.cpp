@@ -2,6 +2,7 @@
 // file information of ZFILE, the receive folder on the file system (what may already be at
 // a name, folders to make, write errors) and files opened for sending.
 
+#include "FileSizeLimit.h"
 #include "TempFolder.h"
 #include "ZModemScript.h"
 #include "ZModemTestFiles.h"

@@ -3,6 +3,7 @@
 // sender goes quiet, and how cancels and file errors end the transfer without losing what
 // was written.
 
+#include "FileSizeLimit.h"
 #include "TempFolder.h"
 #include "ZModemPump.h"
 #include "ZModemScript.h"

@@ -7,13 +7,11 @@
 #include <cryptopp/hex.h>
 #include <cryptopp/sha.h>
 
-#include <csignal>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
-#include <sys/resource.h>
 
 // A file of a test's batch: its name and contents.
 struct TestFile {
@@ -61,24 +59,3 @@ inline std::string Sha256(const std::string& bytes)
     return digest;
 }
 
-// Files may grow to `bytes` in this scope; writing beyond fails (EFBIG) as a full disk would.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_signal = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_signal);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_signal)(int) = nullptr;
-};
