@@ -10,6 +10,9 @@
 
 #include "StreamGenerator.h"
 
+#include "platform/CScriptedPrompt.h"
+#include "session/CCapture.h"
+
 #include "settings/CSettings.h"
 #include "terminal/CVT420Terminal.h"
 #include "terminal/CharsetTables.h"
@@ -25,6 +28,7 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +41,8 @@ namespace {
 
 constexpr size_t kChunk = 2048;
 constexpr int kHistoryLines = 1000;
+// --capture FILE: our terminal captures its text into FILE, as "Capture to file" does.
+std::string captureFile;
 
 struct Result {
     double seconds = 0;       // best run
@@ -63,10 +69,22 @@ Result RunBrindlarkOnce(const std::vector<uint8_t>& bytes, bool utf8)
     settings.SetInt(Setting::Columns, kStreamColumns);
     NullHost host;
     auto terminal = std::make_unique<CVT420Terminal>(settings, host);
+    CScriptedPrompt prompt;
+    std::optional<CCapture> capture;
+    if (!captureFile.empty()) {
+        capture.emplace(settings);
+        if (capture->Start(captureFile, prompt) != CCapture::StartResult::Started) {
+            std::fprintf(stderr, "bench_receive: cannot capture into %s\n", captureFile.c_str());
+            std::exit(1);
+        }
+        terminal->SetCapture(&*capture);
+    }
 
     const auto start = std::chrono::steady_clock::now();
     for (size_t i = 0; i < bytes.size(); i += kChunk)
         terminal->Receive(bytes.data() + i, std::min(kChunk, bytes.size() - i));
+    if (capture)
+        capture->Stop();
     const auto stop = std::chrono::steady_clock::now();
 
     Result r;
@@ -162,7 +180,7 @@ double MBps(size_t bytes, double seconds)
 {
     std::fprintf(stderr,
                  "usage: bench_receive [--mb N] [--runs N] [--stream plain|wrap|dense|region|colour8bit|utf8]"
-                 " [--engine brindlark|libvterm]\n");
+                 " [--engine brindlark|libvterm] [--capture FILE]\n");
     std::exit(2);
 }
 
@@ -186,6 +204,8 @@ int main(int argc, char** argv)
             onlyStream = argv[++i];
         else if (arg == "--engine")
             onlyEngine = argv[++i];
+        else if (arg == "--capture")
+            captureFile = argv[++i];
         else
             Usage();
     }

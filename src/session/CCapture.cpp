@@ -40,8 +40,8 @@ CCapture::StartResult CCapture::Start(const std::string& path, IUserPrompt& prom
         ShowMessage(prompt, kCannotCreateMessage);
         return StartResult::CannotCreate;
     }
-    // Line buffered: a line reaches the file when it ends, so little is lost if the program dies.
-    std::setvbuf(file, nullptr, _IOLBF, BUFSIZ);
+    // Unbuffered: capture collects each block itself and writes it whole.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     File previous(file);
     std::string previousPath = path;
     {
@@ -110,31 +110,38 @@ void CCapture::CaptureByte(uint8_t b)
 {
     const std::string_view name = ControlName(b);
     if (name.empty()) {
-        Append(std::string_view(reinterpret_cast<const char*>(&b), 1));
+        m_block.push_back(static_cast<char>(b));
         return;
     }
-    std::string named(1, '<');
-    named.append(name).push_back('>');
-    Append(named);
+    m_block.push_back('<');
+    m_block.append(name);
+    m_block.push_back('>');
 }
 
 // ASCII is the same in every ANSI code page, which spares the conversion for most text.
 void CCapture::CaptureCharacter(uint16_t c)
 {
     if (c < 0x80) {
-        const char ascii = static_cast<char>(c);
-        Append(std::string_view(&ascii, 1));
+        m_block.push_back(static_cast<char>(c));
         return;
     }
     const std::string ansi = ToAnsi(static_cast<char16_t>(c));
-    Append(ansi.empty() ? std::string_view("?") : std::string_view(ansi));
+    m_block.append(ansi.empty() ? std::string_view("?") : std::string_view(ansi));
 }
 
 void CCapture::CaptureNewLine()
 {
-    Append("\n");
+    m_block.push_back('\n');
 }
 
+void CCapture::CaptureBlockEnd()
+{
+    if (!m_block.empty())
+        Append(m_block);
+    m_block.clear();
+}
+
+// The trace comes between received blocks and is written at once.
 void CCapture::CaptureTelnetOption(int command, int option)
 {
     if (DebugForm())
@@ -153,7 +160,7 @@ void CCapture::Append(std::string_view text)
         if (!m_file)
             return;
         errno = 0;
-        if (std::fwrite(text.data(), 1, text.size(), m_file.get()) == text.size() && !std::ferror(m_file.get()))
+        if (std::fwrite(text.data(), 1, text.size(), m_file.get()) == text.size())
             return;
         error = errno != 0 ? errno : EIO;
         m_active = false;

@@ -2,14 +2,18 @@
 // Capture of a session's text into a file. The text form appends every character the
 // terminal places on the page, in the ANSI code page; the debug form ("CaptureDebug" not 0)
 // appends every received byte, control bytes by name ("<ESC>"), and the Telnet option trace.
-// Both forms end a line at every line feed the terminal executes.
+// Both forms end a line at every line feed the terminal executes. What a received block
+// gives is collected and written at the block's end in one write, so a flood costs a write a
+// block and nothing waits in memory between blocks.
 //
 // A write that fails (a full disk, a file size limit) closes the file and turns capture off;
 // the failure notice tells the owner once, with the message for the user. What was written
 // before stays in the file.
 //
-// The terminal calls the sink on the I/O thread while the user starts and stops capture on
-// the user-interface thread, so the file is guarded by a lock.
+// Threads: the terminal's calls (the ICaptureSink methods) come one at a time, under the
+// session's state lock, on whichever thread delivers; they alone touch the block being
+// collected. The user starts and stops capture on the user-interface thread and the
+// transport traces options on the I/O thread, so the file is guarded by a lock.
 
 #include "terminal/ITerminalHost.h"
 
@@ -50,7 +54,7 @@ public:
     StartResult Start(const std::string& path, IUserPrompt& prompt);
     // Asks for the file with the save dialog first; cancelling does nothing.
     StartResult Start(IUserPrompt& prompt);
-    // Closes the file; capture is off. A failure to write what was still buffered is noticed.
+    // Closes the file; capture is off. A failure to close it is noticed.
     void Stop();
     bool Capturing() const;
 
@@ -59,6 +63,7 @@ public:
     void CaptureByte(uint8_t b) override;
     void CaptureCharacter(uint16_t c) override;
     void CaptureNewLine() override;
+    void CaptureBlockEnd() override;
 
     // A Telnet option negotiation, as "<OP command option>" in decimal; only the debug form
     // records it, so the transport may call this for every negotiation.
@@ -70,9 +75,10 @@ private:
         void operator()(std::FILE* file) const { std::fclose(file); }
     };
     using File = std::unique_ptr<std::FILE, CloseFile>;
+    // Writes to the file, if capturing; when that fails capture lets go of the file, is off,
+    // and notices the failure.
     void Append(std::string_view text);
-    // Closes a file that capture has let go of; false, with errno, when what was buffered
-    // could not be written.
+    // Closes a file that capture has let go of; false, with errno, when that failed.
     static bool Close(File file);
     void NoticeFailure(const std::string& path, int error) const;
 
@@ -83,4 +89,5 @@ private:
     File m_file;
     std::string m_path;
     FailureNotice m_failureNotice;
+    std::string m_block;   // what the block being received gave; the terminal's calls only
 };

@@ -306,6 +306,8 @@ void CVT420Terminal::Receive(const uint8_t* bytes, size_t length)
         if (i < length)
             PutByte(bytes[i++]);
     }
+    if (m_captureForm != ICaptureSink::Form::Off)
+        m_capture->CaptureBlockEnd();
     NotifyViews();
 }
 

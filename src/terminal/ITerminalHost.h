@@ -47,4 +47,7 @@ public:
     virtual void CaptureByte(uint8_t b) = 0;      // debug form: every received byte
     virtual void CaptureCharacter(uint16_t c) = 0; // text form: every character placed on the page
     virtual void CaptureNewLine() = 0;            // both forms: every executed LF, VT, FF
+    // Both forms: the block has been taken in, so what it gave can go to the file in one
+    // write rather than a line at a time.
+    virtual void CaptureBlockEnd() = 0;
 };

@@ -58,6 +58,7 @@ TEST(Capture, TextFormInADoubleByteCodePage)
     SetAnsiCodePage(936);
     f.capture.CaptureCharacter(0x4E2D);
     SetAnsiCodePage(1252);
+    f.capture.CaptureBlockEnd();
     f.capture.Stop();
     EXPECT_EQ(ReadWholeFile(path), "\xD6\xD0");
 }
@@ -69,7 +70,7 @@ TEST(Capture, DebugFormAppendsReceivedBytesWithControlNames)
     ASSERT_EQ(f.capture.Start(path, f.prompt), StartResult::Started);
     f.FeedBytes(std::string("A~\x1b[1m\r\n\x9b\x7f\xa0\xff\x00\x85", 14));
     f.capture.CaptureTelnetOption(251, 24);
-    f.capture.Stop();
+    // The trace comes between blocks and is in the file at once.
     EXPECT_EQ(ReadWholeFile(path), "A~<ESC>[1m<CR><LF>\n<CSI><DEL>\xa0\xff<NUL><NEL><OP 251 24>");
 }
 
@@ -132,18 +133,21 @@ TEST(Capture, AFileThatCannotBeCreatedIsReportedAndCaptureStaysAsItWas)
     EXPECT_EQ(ReadWholeFile(path), "ab");
 }
 
-TEST(Capture, LinesReachTheFileWhileCapturing)
+// What a received block gives is in the file when the block has been taken in, a line
+// that has not ended too.
+TEST(Capture, EachReceivedBlockReachesTheFile)
 {
     CaptureFixture f;
     const std::string path = f.folder / "live.txt";
     ASSERT_EQ(f.capture.Start(path, f.prompt), StartResult::Started);
-    f.Feed("one<CR><LF>");
-    EXPECT_EQ(ReadWholeFile(path), "one\n");
+    f.Feed("one<CR><LF>tw");
+    EXPECT_EQ(ReadWholeFile(path), "one\ntw");
+    f.Feed("o");
+    EXPECT_EQ(ReadWholeFile(path), "one\ntwo");
 }
 
 // A write the file cannot take (the file size limit here, a full disk for a user) closes the
-// file and turns capture off, noticed once with the reason; what was written stays. A line
-// still buffered when capture stops is noticed the same way.
+// file and turns capture off, noticed once with the reason; what was written stays.
 TEST(Capture, AFailedWriteStopsTheCaptureAndIsNoticedOnce)
 {
     CaptureFixture f;
@@ -159,15 +163,7 @@ TEST(Capture, AFailedWriteStopsTheCaptureAndIsNoticedOnce)
     EXPECT_EQ(notices, std::vector<std::string>{"Cannot write " + path + ": File too large. Capture has stopped."});
     EXPECT_FALSE(f.capture.Capturing());
     EXPECT_EQ(ReadWholeFile(path), "first\n");
-
-    notices.clear();
-    ASSERT_EQ(f.capture.Start(path, f.prompt), StartResult::Started);
-    f.Feed("unended line");
-    {
-        const FileSizeLimit limit(0);
-        f.capture.Stop();
-    }
-    EXPECT_EQ(notices, std::vector<std::string>{"Cannot write " + path + ": File too large. Capture has stopped."});
+    f.Feed("fourth<CR><LF>");
     f.capture.Stop();
     EXPECT_EQ(notices.size(), 1u);
 }

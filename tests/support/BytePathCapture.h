@@ -11,4 +11,5 @@ public:
     void CaptureByte(uint8_t) override {}
     void CaptureCharacter(uint16_t) override {}
     void CaptureNewLine() override {}
+    void CaptureBlockEnd() override {}
 };

@@ -334,6 +334,7 @@ struct TextCapture : ICaptureSink {
     void CaptureByte(uint8_t) override {}
     void CaptureCharacter(uint16_t c) override { text += static_cast<char>(c); }
     void CaptureNewLine() override {}
+    void CaptureBlockEnd() override {}
     std::string text;
 };
 
