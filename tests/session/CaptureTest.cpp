@@ -172,6 +172,7 @@ TEST(Capture, AFailedWriteStopsTheCaptureAndIsNoticedOnce)
 // message reaches the user from the main loop.
 TEST(Capture, ASessionShowsAFailedWrite)
 {
+    HangGuard guard("a failed capture write in a session");
     TempFolder folder;
     CSettings captureSettings;
     CScriptedPrompt capturePrompt;
