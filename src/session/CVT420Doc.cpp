@@ -72,8 +72,6 @@ CVT420Doc::~CVT420Doc()
     RemoveTransfer();
     m_terminal->RemoveReceiveTap(*m_scripts);
     m_printer.reset();
-    // The capture may outlive the session (the desktop deletes it after).
-    SetCapture(nullptr);
     m_ui.CancelPosted(this);
 }
 
@@ -795,12 +793,9 @@ void CVT420Doc::CaptureTelnetOption(int verb, int option)
 }
 
 // A failed write of the capture file is told from the main loop: the writer may hold the
-// state lock, under which no thread may wait for the UI. A capture the session lets go of
-// tells it nothing more.
+// state lock, under which no thread may wait for the UI.
 void CVT420Doc::SetCapture(CCapture* capture)
 {
-    if (CCapture* previous = m_capture.load(); previous && previous != capture)
-        previous->SetFailureNotice(nullptr);
     if (capture)
         capture->SetFailureNotice([this](const std::string& message) {
             m_ui.Post(this, [this, message] { m_prompt.Message(message, PromptButtons::Ok, PromptAnswer::Ok); });
