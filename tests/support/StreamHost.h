@@ -6,7 +6,8 @@
 // stream must not contain the byte 0xFF. Each connection is served by a thread of its own
 // until the peer closes it or the host goes.
 
-#include <netinet/in.h>
+#include "LoopbackListener.h"
+
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -21,17 +22,12 @@
 
 class StreamHost {
 public:
+    // Connections queued before the host accepts them: every session of a test may connect at once.
+    static constexpr int kQueue = 64;
+
     explicit StreamHost(const std::string& stream, const std::string& tail = {}, int connections = 1)
         : m_stream(stream + tail), m_streamSize(stream.size())
     {
-        m_listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(m_listener, 64) == 0 &&
-            getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            m_port = ntohs(address.sin_port);
         for (int i = 0; i < connections; ++i)
             m_connections.push_back(std::make_unique<Connection>());
         m_acceptor = std::thread([this] { Accept(); });
@@ -40,8 +36,7 @@ public:
     ~StreamHost()
     {
         m_stopping = true;
-        shutdown(m_listener, SHUT_RDWR);
-        close(m_listener);
+        shutdown(m_listener.Descriptor(), SHUT_RDWR);   // ends the acceptor's wait
         m_acceptor.join();
         for (auto& c : m_connections)
             if (c->thread.joinable())
@@ -51,7 +46,7 @@ public:
     StreamHost(const StreamHost&) = delete;
     StreamHost& operator=(const StreamHost&) = delete;
 
-    int Port() const { return m_port; }
+    int Port() const { return m_listener.Port(); }
     void ReleaseTail() { m_tailReleased = true; }
     // Sends the stream again and again instead of once; before the first connection.
     void RepeatForever() { m_repeat = true; }
@@ -75,7 +70,7 @@ private:
     void Accept()
     {
         for (auto& connection : m_connections) {
-            const int fd = accept(m_listener, nullptr, nullptr);
+            const int fd = m_listener.Accept();
             if (fd < 0)
                 return;
             connection->thread = std::thread([this, fd, c = connection.get()] { Serve(fd, *c); });
@@ -118,8 +113,7 @@ private:
     const size_t m_streamSize;
     std::atomic<bool> m_tailReleased{false};
     std::atomic<bool> m_repeat{false};
-    int m_listener = -1;
-    int m_port = 0;
+    LoopbackListener m_listener{0, kQueue};
     std::atomic<bool> m_stopping{false};
     std::vector<std::unique_ptr<Connection>> m_connections;
     std::thread m_acceptor;

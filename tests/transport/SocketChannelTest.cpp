@@ -110,46 +110,8 @@ TEST(PollLoop, OtherThreadsEndAWait)
 // ---------------------------------------------------------------------------------------
 // The socket channel
 
-// A listening socket on a free port of a loopback address, with blocking accepted sockets.
-class Listener {
-public:
-    explicit Listener(int family) : m_fd(socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0))
-    {
-        sockaddr_storage address{};
-        socklen_t length = 0;
-        if (family == AF_INET6) {
-            auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
-            v6->sin6_family = AF_INET6;
-            v6->sin6_addr = in6addr_loopback;
-            length = sizeof *v6;
-        } else {
-            auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
-            v4->sin_family = AF_INET;
-            v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            length = sizeof *v4;
-        }
-        bind(m_fd, reinterpret_cast<sockaddr*>(&address), length);
-        listen(m_fd, 8);
-        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
-                                          : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
-    }
-    ~Listener() { Close(); }
-
-    int Port() const { return m_port; }
-    int Accept() const { return accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC); }
-    // Nothing listens on the port any more.
-    void Close()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd;
-    int m_port = 0;
-};
+// Connections the tests' listeners queue before they accept.
+constexpr int kQueue = 8;
 
 struct Peer {
     explicit Peer(int fd) : fd(fd) {}
@@ -180,7 +142,7 @@ using Received = std::pair<Kind, std::string>;
 
 // A channel connected to a peer socket on an IPv4 loopback listener.
 struct ConnectedChannel {
-    Listener listener{AF_INET};
+    LoopbackListener listener{0, kQueue, AF_INET};
     Channel owner;
     bool connected = owner.Connect("127.0.0.1", listener.Port());
     Peer peer{listener.Accept()};
@@ -197,7 +159,7 @@ TEST(SocketChannel, ConnectsToIPv4IPv6AndNames)
     const ConnectCase cases[] = {{"127.0.0.1", AF_INET}, {"::1", AF_INET6}, {"localhost", AF_INET}};
     for (const ConnectCase& c : cases) {
         SCOPED_TRACE(c.host);
-        Listener listener(c.family);
+        LoopbackListener listener(0, kQueue, c.family);
         Channel owner;
         ASSERT_TRUE(owner.Connect(c.host, listener.Port())) << owner.channel.LastError();
         Peer peer(listener.Accept());
@@ -222,8 +184,8 @@ struct FailureCase {
 TEST(SocketChannel, FailedConnectsSayWhy)
 {
     HangGuard guard("failed connects");
-    Listener closed4(AF_INET);
-    Listener closed6(AF_INET6);
+    LoopbackListener closed4(0, kQueue, AF_INET);
+    LoopbackListener closed6(0, kQueue, AF_INET6);
     const int free4 = closed4.Port();
     const int free6 = closed6.Port();
     closed4.Close();
@@ -279,7 +241,7 @@ TEST(SocketChannel, WhatEndsAReceive)
 TEST(SocketChannel, ReceiveEndsWhenThePeerCloses)
 {
     HangGuard guard("peer closes");
-    Listener listener(AF_INET6);
+    LoopbackListener listener(0, kQueue, AF_INET6);
     Channel owner;
     ASSERT_TRUE(owner.Connect("::1", listener.Port()));
     {
@@ -326,7 +288,7 @@ TEST(SocketChannel, SmallInputAfterAFloodIsNotHeldBack)
 TEST(SocketChannel, BacklogIsFlushedInOrderWhileTheLoopThreadReceives)
 {
     HangGuard guard("backlog");
-    Listener listener(AF_INET);
+    LoopbackListener listener(0, kQueue, AF_INET);
     Channel owner;
     std::atomic<int> drained{0};
     CEvent drainedEvent(CEvent::Mode::Manual);
@@ -388,7 +350,7 @@ TEST(SocketChannel, OutputQueuedByAnotherThreadIsFlushedByTheLoopThread)
 
 TEST(SocketChannel, SendingOnAClosedChannelFails)
 {
-    Listener listener(AF_INET);
+    LoopbackListener listener(0, kQueue, AF_INET);
     Channel owner;
     ASSERT_TRUE(owner.Connect("127.0.0.1", listener.Port()));
     owner.channel.Close();

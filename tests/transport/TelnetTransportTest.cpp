@@ -36,6 +36,8 @@ namespace {
 using namespace std::string_literals;
 
 const std::string kCannotConnect = "message: "s + CTransport::kCannotConnect;
+// Connections the hosts played by the tests queue before they accept.
+constexpr int kQueue = 8;
 
 // A session fixture for Telnet: the screen is read while the I/O thread waits for the views
 // (at every notification), so the test's thread can look at it at any time.
@@ -100,44 +102,6 @@ private:
     std::vector<std::string> m_rows;   // UI thread
 };
 
-// A port on which nothing listens.
-int ClosedPort(int family)
-{
-    const int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in6 address{};
-    socklen_t length = sizeof address;
-    address.sin6_family = static_cast<sa_family_t>(family);
-    if (family == AF_INET6) {
-        address.sin6_addr = in6addr_loopback;
-    } else {
-        auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
-        v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        length = sizeof *v4;
-    }
-    bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin6_port);
-}
-
-// A listening socket on 127.0.0.1 for hosts played by the test itself.
-struct Listener {
-    Listener() : fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-        listen(fd, 8);
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
-    }
-    ~Listener() { close(fd); }
-    int fd;
-    int port = 0;
-};
-
 // ---------------------------------------------------------------------------------------
 // Real telnet daemons
 
@@ -186,7 +150,7 @@ public:
     RecordingRelay(const RecordingRelay&) = delete;
     RecordingRelay& operator=(const RecordingRelay&) = delete;
 
-    int Port() const { return m_listener.port; }
+    int Port() const { return m_listener.Port(); }
     // Waits until the connection has ended; then fromClient and fromPeer are complete.
     void Finish()
     {
@@ -218,10 +182,10 @@ private:
     // The client's connection, or -1 when the relay stops first.
     int Accept()
     {
-        pollfd listening = {m_listener.fd, POLLIN, 0};
+        pollfd listening = {m_listener.Descriptor(), POLLIN, 0};
         while (!m_stop) {
             if (poll(&listening, 1, 50) > 0)
-                return accept4(m_listener.fd, nullptr, nullptr, SOCK_CLOEXEC);
+                return m_listener.Accept();
         }
         return -1;
     }
@@ -239,7 +203,7 @@ private:
         return send(to, buffer, static_cast<size_t>(n), MSG_NOSIGNAL) == n;
     }
 
-    Listener m_listener;
+    LoopbackListener m_listener{0, kQueue};
     const int m_peerPort;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
@@ -456,10 +420,10 @@ TEST(TelnetHost, ChosenByteStreams)
     };
     for (const StreamCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Listener listener;
+        LoopbackListener listener(0, kQueue);
         std::string answers;
         std::thread host([&] {
-            const int fd = accept4(listener.fd, nullptr, nullptr, SOCK_CLOEXEC);
+            const int fd = listener.Accept();
             send(fd, c.hostSends.data(), c.hostSends.size(), MSG_NOSIGNAL);
             char buffer[4096];
             for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;)
@@ -467,7 +431,7 @@ TEST(TelnetHost, ChosenByteStreams)
             close(fd);
         });
         TelnetSession s;
-        ASSERT_TRUE(s.Connect({"127.0.0.1", listener.port}));
+        ASSERT_TRUE(s.Connect({"127.0.0.1", listener.Port()}));
         EXPECT_TRUE(s.WaitForRow(c.row));
         s.doc.Disconnect(false);
         host.join();
@@ -496,17 +460,17 @@ TEST(TelnetHost, WritesDoubleEvery255)
     };
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Listener listener;
+        LoopbackListener listener(0, kQueue);
         std::string arrived;
         std::thread host([&] {
-            const int fd = accept4(listener.fd, nullptr, nullptr, SOCK_CLOEXEC);
+            const int fd = listener.Accept();
             char buffer[4096];
             for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;)
                 arrived.append(buffer, static_cast<size_t>(n));
             close(fd);
         });
         TelnetSession s;
-        EXPECT_TRUE(s.Connect({"127.0.0.1", listener.port}));
+        EXPECT_TRUE(s.Connect({"127.0.0.1", listener.Port()}));
         EXPECT_TRUE(s.RunUntil([&] { return s.doc.ConnectionState() == TransportState::Connected; }));
         EXPECT_TRUE(s.doc.Send(c.written));
         s.doc.Disconnect(false);
@@ -562,8 +526,8 @@ struct FailureCase {
 TEST(TelnetConnect, FailuresShowTheMessage)
 {
     HangGuard guard("failures");
-    const int closed4 = ClosedPort(AF_INET);
-    const int closed6 = ClosedPort(AF_INET6);
+    const int closed4 = FreeLoopbackPort(AF_INET);
+    const int closed6 = FreeLoopbackPort(AF_INET6);
     // A name with a space is no host name: it fails without asking any name server.
     const FailureCase cases[] = {
         {"refused", {"127.0.0.1", closed4}, ECONNREFUSED},
@@ -600,10 +564,10 @@ TEST(TelnetConnect, StopWhileConnectingReturnsAtOnce)
     }
     {
         SCOPED_TRACE("the proxy never greets");
-        Listener proxy;
+        LoopbackListener proxy(0, kQueue);
         TelnetSession s;
-        ASSERT_TRUE(s.Connect({"127.0.0.1", 23, "127.0.0.1", proxy.port}));
-        const int accepted = accept4(proxy.fd, nullptr, nullptr, SOCK_CLOEXEC);
+        ASSERT_TRUE(s.Connect({"127.0.0.1", 23, "127.0.0.1", proxy.Port()}));
+        const int accepted = proxy.Accept();
         EXPECT_EQ(s.doc.ConnectionState(), TransportState::Connecting);
         EXPECT_TRUE(s.doc.Disconnect(false));
         EXPECT_EQ(s.doc.ConnectionState(), TransportState::Closed);
@@ -618,10 +582,10 @@ TEST(TelnetConnect, StopWhileConnectingReturnsAtOnce)
 TEST(TelnetConnect, ProxyThatEndsBeforeItsGreetingFails)
 {
     HangGuard guard("proxy ends");
-    Listener proxy;
+    LoopbackListener proxy(0, kQueue);
     std::string told;
     std::thread ending([&] {
-        const int fd = accept4(proxy.fd, nullptr, nullptr, SOCK_CLOEXEC);
+        const int fd = proxy.Accept();
         shutdown(fd, SHUT_WR);
         char buffer[64];
         for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;)
@@ -629,7 +593,7 @@ TEST(TelnetConnect, ProxyThatEndsBeforeItsGreetingFails)
         close(fd);
     });
     TelnetSession s;
-    ASSERT_TRUE(s.Connect({"127.0.0.1", 23, "127.0.0.1", proxy.port}));
+    ASSERT_TRUE(s.Connect({"127.0.0.1", 23, "127.0.0.1", proxy.Port()}));
     ASSERT_TRUE(s.WaitUntilEnded());
     ending.join();
     EXPECT_EQ(told, "");
@@ -641,9 +605,9 @@ TEST(TelnetConnect, ProxyThatEndsBeforeItsGreetingFails)
 TEST(TelnetConnect, TypingWhileConnectingStopsTheAttempt)
 {
     HangGuard guard("typing while connecting", std::chrono::seconds(30));
-    Listener proxy;
+    LoopbackListener proxy(0, kQueue);
     TelnetSession s;
-    ASSERT_TRUE(s.Connect({"127.0.0.1", 23, "127.0.0.1", proxy.port}));
+    ASSERT_TRUE(s.Connect({"127.0.0.1", 23, "127.0.0.1", proxy.Port()}));
     EXPECT_FALSE(s.doc.Send("x"));
     EXPECT_EQ(s.doc.ConnectionState(), TransportState::Closed);
     EXPECT_TRUE(s.prompt.Shown().empty());
