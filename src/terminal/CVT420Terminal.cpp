@@ -370,14 +370,15 @@ size_t CVT420Terminal::PrintRun(const uint8_t* bytes, size_t length)
             return n;
         done = n;
     }
+    const bool autoWrap = AutoWrap();
     while (done < length && IsTextByte(bytes[done], accepted)) {
-        if (m_wrapPending && AutoWrap()) {
+        if (m_wrapPending && autoWrap) {
             Index();
             CarriageReturn();
         }
         if (m_column >= m_right) {
             // Every character lands on this cell; without wrapping only the run's last one stays.
-            if (!AutoWrap())
+            if (!autoWrap)
                 done += TextRunLength(bytes + done, length - done, accepted) - 1;
             m_screen.PutCell(m_row, m_column, bytes[done++], m_attr);
             if (utf8)
