@@ -166,13 +166,13 @@ void CSsh2Channel::OnData(std::span<const uint8_t> payload, bool extended)
     CSshWireReader reader(payload);
     if (extended)
         Need(reader.ReadUint32());   // the data type: stderr
-    const CByteBlock data = Need(reader.ReadString());
-    if (data.Length() > m_localWindow)
+    const std::span<const uint8_t> data = Need(reader.ReadStringView());
+    if (data.size() > m_localWindow)
         Fail(SshErrorCode::UnexpectedResponse);
-    m_localWindow -= data.Length();
-    if (!extended && !data.Empty()) {
-        m_unconsumed += data.Length();
-        m_link.Emit({.kind = CSsh2Event::Kind::Data, .bytes = {data.Data(), data.Data() + data.Length()}});
+    m_localWindow -= static_cast<uint32_t>(data.size());
+    if (!extended && !data.empty()) {
+        m_unconsumed += data.size();
+        m_link.EmitData(data);
     }
     GiveBackWindow();
 }

@@ -211,6 +211,18 @@ void CSsh2Client::Emit(CSsh2Event event)
     m_events.push_back(std::move(event));
 }
 
+void CSsh2Client::EmitData(std::span<const uint8_t> bytes)
+{
+    // Room for a large read's packets, so that appending them seldom moves what came first.
+    constexpr size_t kDataReserve = 65536;
+    if (m_events.empty() || m_events.back().kind != CSsh2Event::Kind::Data) {
+        m_events.push_back({.kind = CSsh2Event::Kind::Data});
+        m_events.back().bytes.reserve(kDataReserve);
+    }
+    std::vector<uint8_t>& data = m_events.back().bytes;
+    data.insert(data.end(), bytes.begin(), bytes.end());
+}
+
 void CSsh2Client::Require(bool condition)
 {
     if (!condition)

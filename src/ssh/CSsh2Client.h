@@ -117,6 +117,7 @@ private:
     // ISsh2Link
     void SendMessage(std::span<const uint8_t> payload) override;
     void Emit(CSsh2Event event) override;
+    void EmitData(std::span<const uint8_t> bytes) override;
 
     // Runs a step of the protocol; a CSshError it throws ends the connection.
     void Guarded(const std::function<void()>& step);

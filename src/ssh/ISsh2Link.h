@@ -17,4 +17,7 @@ public:
     // `payload` starts with its message number.
     virtual void SendMessage(std::span<const uint8_t> payload) = 0;
     virtual void Emit(CSsh2Event event) = 0;
+    // Output of the shell: a Data event, or more bytes for the Data event last emitted while
+    // the owner has not taken it yet, so that a read of many packets makes one event.
+    virtual void EmitData(std::span<const uint8_t> bytes) = 0;
 };

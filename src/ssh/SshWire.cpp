@@ -102,12 +102,19 @@ std::optional<uint32_t> CSshWireReader::ReadUint32()
 
 std::optional<CByteBlock> CSshWireReader::ReadString()
 {
-    size_t size = 0;
-    const auto content = PeekString(size);
+    const auto content = ReadStringView();
     if (!content)
         return std::nullopt;
-    m_position += size;
     return CByteBlock(*content);
+}
+
+std::optional<std::span<const uint8_t>> CSshWireReader::ReadStringView()
+{
+    size_t size = 0;
+    const auto content = PeekString(size);
+    if (content)
+        m_position += size;
+    return content;
 }
 
 std::optional<CryptoPP::Integer> CSshWireReader::ReadMpint()

@@ -35,6 +35,8 @@ public:
     std::optional<uint32_t> ReadUint32();
     // The content of a string; a length beyond the bytes left fails.
     std::optional<CByteBlock> ReadString();
+    // The same without a copy: a view into the reader's bytes.
+    std::optional<std::span<const uint8_t>> ReadStringView();
     // An mpint of any sign. An mpint in more bytes than it needs (a redundant leading 0x00
     // or 0xFF, or zero written as 0x00) is malformed.
     std::optional<CryptoPP::Integer> ReadMpint();

@@ -586,6 +586,30 @@ TEST_F(CSsh2ClientTest, SendingHonoursTheServersWindowAndMaximumPacket)
     EXPECT_EQ(m_client->SendData(Bytes(1000, 'c')), 0u);
 }
 
+// The data packets of one read make one Data event, in order with the events between them.
+TEST_F(CSsh2ClientTest, DataOfOneReadIsOneEventBetweenOtherEvents)
+{
+    Connect();
+    const size_t eventsBefore = m_events.size();
+    m_server->Send(ChannelData("ab"));
+    m_server->Send(ChannelData("cd"));
+    m_server->Send(SshTestServer::Message(SSH_MSG_CHANNEL_REQUEST, [](CSshWireWriter& w) {
+        w.AppendUint32(1);
+        w.AppendString(std::string_view("exit-status"));
+        w.AppendBoolean(false);
+        w.AppendUint32(0);
+    }));
+    m_server->Send(ChannelData("ef"));
+    Pump();
+
+    std::vector<std::pair<Kind, std::string>> events;
+    for (size_t i = eventsBefore; i < m_events.size(); ++i)
+        events.emplace_back(m_events[i].kind, std::string(m_events[i].bytes.begin(), m_events[i].bytes.end()));
+    const std::vector<std::pair<Kind, std::string>> expected{
+        {Kind::Data, "abcd"}, {Kind::ExitStatus, ""}, {Kind::Data, "ef"}};
+    EXPECT_EQ(events, expected);
+}
+
 TEST_F(CSsh2ClientTest, ChannelRequestsEofAndClose)
 {
     Connect();

@@ -16,6 +16,10 @@ class CRecordingLink : public ISsh2Link {
 public:
     void SendMessage(std::span<const uint8_t> payload) override { sent.emplace_back(payload.begin(), payload.end()); }
     void Emit(CSsh2Event event) override { events.push_back(std::move(event)); }
+    void EmitData(std::span<const uint8_t> bytes) override
+    {
+        events.push_back({.kind = CSsh2Event::Kind::Data, .bytes = {bytes.begin(), bytes.end()}});
+    }
 
     std::vector<std::vector<uint8_t>> sent;
     std::vector<CSsh2Event> events;
