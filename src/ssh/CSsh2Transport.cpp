@@ -29,7 +29,8 @@ CSsh2Client::Options OptionsFrom(const CSettings& settings)
 } // namespace
 
 // The key exchange and the log-in take their time; the system's connect limits apply.
-CSsh2Transport::CSsh2Transport(ITransportSite& site) : CSocketTransport(site, kWaitForever, kReceiveBlock)
+CSsh2Transport::CSsh2Transport(ITransportSite& site)
+    : CSocketTransport(site, kWaitForever, kReceiveBlock, /*gatherFloods=*/false)
 {
 }
 

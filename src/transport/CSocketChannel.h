@@ -4,7 +4,7 @@
 // ends any wait and its Wake makes Receive return Woken. What the socket does not take at
 // once is queued in a backlog, which the loop's thread flushes whenever the socket can take
 // more (at every Receive, and while it waits there: it then watches the socket for room).
-// Reads go through CSocketReads: gathered under a flood, acknowledged at once.
+// Reads go through CSocketReads: gathered under a flood unless turned off, acknowledged at once.
 //
 // The backlog is bounded, so that a host that never reads cannot make it grow without end.
 // Sends from the loop's thread never wait (that thread is the one that empties the backlog):
@@ -72,6 +72,8 @@ public:
     bool Connect(const std::string& host, int port, std::chrono::milliseconds timeout);
     // Up to `size` bytes into `buffer`, waiting for them as long as it takes.
     ReceiveResult Receive(uint8_t* buffer, size_t size);
+    // Whether a flood's reads are gathered (see CSocketReads); before Connect.
+    void SetGathering(bool on) { m_reads.SetGathering(on); }
     // Sends, or queues what the socket does not take, without a bound; false on a send error
     // or without a connection.
     bool SendBytes(const uint8_t* bytes, size_t n);

@@ -20,7 +20,7 @@ ssize_t CSocketReads::Read(uint8_t* buffer, size_t size)
     if (n > 0) {
         const int on = 1;
         setsockopt(m_socket, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
-        Gather(static_cast<size_t>(n) >= kFloodRead, size);
+        Gather(m_gatherFloods && static_cast<size_t>(n) >= kFloodRead, size);
     }
     return n;
 }

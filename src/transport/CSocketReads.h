@@ -7,6 +7,8 @@
 //   half a buffer has come (SO_RCVLOWAT); the caller's wait for it lasts kGatherWait at most,
 //   after which it reads whatever came. A smaller read, or such a wait that brings nothing
 //   (NothingCame), ends the gathering, so typed echo and other small output are never held.
+//   Gathering saves processor time, which many flooded sessions need; a connection that
+//   wants every byte as soon as it comes turns it off (SetGathering).
 // - Quick acknowledgement: every read is acknowledged at once (TCP_QUICKACK, which the kernel
 //   turns off again by itself, hence after each read). A host's TCP holds a small write while
 //   an earlier one is unacknowledged; with the usual delayed acknowledgement, a host program
@@ -31,6 +33,8 @@ public:
 
     // Reads `socket` from now on, with nothing gathered.
     void Attach(int socket);
+    // Whether floods are gathered (they are unless turned off); before the first Read.
+    void SetGathering(bool on) { m_gatherFloods = on; }
     // Up to `size` bytes: the count, 0 at the end of the stream, or -1 with errno (EAGAIN or
     // EWOULDBLOCK: nothing yet). An interrupted call is repeated.
     ssize_t Read(uint8_t* buffer, size_t size);
@@ -44,5 +48,6 @@ private:
     void Gather(bool on, size_t size);
 
     int m_socket = -1;
+    bool m_gatherFloods = true;
     bool m_gathering = false;
 };

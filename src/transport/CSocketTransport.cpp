@@ -5,9 +5,10 @@
 #include "transport/ITransportSite.h"
 
 CSocketTransport::CSocketTransport(ITransportSite& site, std::chrono::milliseconds connectTimeLimit,
-                                   size_t receiveBlock)
+                                   size_t receiveBlock, bool gatherFloods)
     : CTransport(site), m_connectTimeLimit(connectTimeLimit), m_received(receiveBlock)
 {
+    m_channel.SetGathering(gatherFloods);
     // A running transfer learns when what it wrote has left.
     m_channel.SetDrainedCallback([this] {
         if (ITransfer* transfer = Site().Transfer())

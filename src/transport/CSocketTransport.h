@@ -53,9 +53,10 @@ public:
 
 protected:
     // `connectTimeLimit` bounds the look-up and connect of Open (kWaitForever: the system's
-    // own limits); `receiveBlock` is the most bytes one read takes.
+    // own limits); `receiveBlock` is the most bytes one read takes; `gatherFloods` whether a
+    // flood's reads are gathered (see CSocketReads).
     CSocketTransport(ITransportSite& site, std::chrono::milliseconds connectTimeLimit,
-                     size_t receiveBlock = kReceiveBlock);
+                     size_t receiveBlock = kReceiveBlock, bool gatherFloods = true);
 
     // I/O thread: `n` bytes from the host, which may be changed in place; what is to be
     // shown goes into the ring with PutReceived.

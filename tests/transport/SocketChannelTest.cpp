@@ -282,6 +282,38 @@ TEST(SocketChannel, SmallInputAfterAFloodIsNotHeldBack)
     }
 }
 
+// A flood-sized read raises the socket's low-water mark and shortens the next wait, unless
+// gathering is off: then every later read is reported as soon as a byte has come.
+TEST(SocketReads, AFloodIsGatheredOnlyWhenGatheringIsOn)
+{
+    struct Case {
+        bool gathering;
+        int lowWater;   // after the flood's read
+        milliseconds waitLimit;
+    };
+    constexpr size_t kBlock = 16384;
+    for (const Case c : {Case{true, kBlock / 2, CSocketReads::kGatherWait}, Case{false, 1, kWaitForever}}) {
+        SCOPED_TRACE(c.gathering ? "gathering" : "not gathering");
+        LoopbackListener listener(0, kQueue, AF_INET);
+        Peer reader(ConnectLoopback(listener.Port()));
+        Peer host(listener.Accept());
+        CSocketReads reads;
+        reads.Attach(reader.fd);
+        reads.SetGathering(c.gathering);
+        const std::string flood(2 * CSocketReads::kFloodRead, 'x');
+        ASSERT_EQ(send(host.fd, flood.data(), flood.size(), 0), static_cast<ssize_t>(flood.size()));
+
+        std::vector<uint8_t> buffer(kBlock);
+        ASSERT_EQ(reads.Read(buffer.data(), buffer.size()), static_cast<ssize_t>(flood.size()));
+
+        int lowWater = 0;
+        socklen_t length = sizeof lowWater;
+        ASSERT_EQ(getsockopt(reader.fd, SOL_SOCKET, SO_RCVLOWAT, &lowWater, &length), 0);
+        EXPECT_EQ(lowWater, c.lowWater);
+        EXPECT_EQ(reads.WaitLimit(), c.waitLimit);
+    }
+}
+
 // Far more than the socket takes at once, sent while the peer does not read: SendBytes
 // queues it and returns; the loop's thread flushes it while it waits in Receive; the peer
 // gets every byte in order, and the drained notice comes once all has left.
