@@ -189,6 +189,21 @@ void CScreenBuffer::MoveToHistory(int row)
     const int from = RegionRow(row);
     std::swap(m_slot[static_cast<size_t>(from)], m_slot[static_cast<size_t>(m_write)]);
     AdvanceHistory(from);
+    PrefetchForWriting(m_write);
+}
+
+// The history row that the next scroll recycles was last touched a whole ring ago and is
+// rarely still in the cache; fetching it now, while the text of the line in between is taken
+// in, spares the blanking that follows the wait.
+void CScreenBuffer::PrefetchForWriting(int regionRow) const
+{
+    constexpr size_t kCacheLine = 64;
+    const auto* chars = reinterpret_cast<const char*>(Chars(regionRow));
+    const auto* attrs = reinterpret_cast<const char*>(Attrs(regionRow));
+    for (size_t offset = 0; offset < kWidth * sizeof(uint16_t); offset += kCacheLine) {
+        __builtin_prefetch(chars + offset, 1);
+        __builtin_prefetch(attrs + offset, 1);
+    }
 }
 
 void CScreenBuffer::AdvanceHistory(int from)

@@ -169,6 +169,7 @@ private:
             m_lineWords[RegionRow(r)] |= LINE_CHANGED;
     }
     void MoveWholeRows(int dstRow, int srcRow, int n);
+    void PrefetchForWriting(int regionRow) const;
     void ResetSlots();
     // Adds the history line that region row `from` gave its cells to.
     void AdvanceHistory(int from);
