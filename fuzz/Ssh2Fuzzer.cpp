@@ -21,6 +21,7 @@
 #include "SshTestServer.h"
 
 #include "ssh/CSsh2Client.h"
+#include "ssh/CSsh2Packet.h"
 
 #include <cstdlib>
 
@@ -121,7 +122,9 @@ void FeedRaw(const uint8_t* data, size_t size, size_t piece)
 void FeedPayloads(Run& run, const uint8_t* data, size_t size)
 {
     for (size_t at = 0; at + 2 <= size && !run.ended;) {
-        const size_t length = std::min<size_t>(size_t{data[at]} << 8 | data[at + 1], size - at - 2);
+        // The test server sends what any server may (oversized packets come through FeedRaw).
+        const size_t length = std::min<size_t>(
+            {size_t{data[at]} << 8 | data[at + 1], size - at - 2, CSsh2Packet::kMaxPayload});
         at += 2;
         if (length > 0)
             run.server.Send({data + at, length});
