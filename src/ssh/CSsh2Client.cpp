@@ -213,13 +213,16 @@ void CSsh2Client::Emit(CSsh2Event event)
 
 void CSsh2Client::EmitData(std::span<const uint8_t> bytes)
 {
-    // Room for a large read's packets, so that appending them seldom moves what came first.
-    constexpr size_t kDataReserve = 65536;
     if (m_events.empty() || m_events.back().kind != CSsh2Event::Kind::Data) {
-        m_events.push_back({.kind = CSsh2Event::Kind::Data});
-        m_events.back().bytes.reserve(kDataReserve);
+        m_events.push_back({.kind = CSsh2Event::Kind::Data, .bytes = {bytes.begin(), bytes.end()}});
+        return;
     }
+    // A second packet means a large read: room for its others, so that appending them seldom
+    // moves what came first (a lone packet, such as typed echo, takes only its own size).
+    constexpr size_t kDataReserve = 65536;
     std::vector<uint8_t>& data = m_events.back().bytes;
+    if (data.capacity() < kDataReserve)
+        data.reserve(kDataReserve);
     data.insert(data.end(), bytes.begin(), bytes.end());
 }
 
