@@ -65,11 +65,14 @@ inline int ConnectLoopback(int port)
 
 class LoopbackListener {
 public:
+    // Connections queued before the test's host accepts them, unless a test says otherwise.
+    static constexpr int kQueue = 8;
+
     // `receiveBuffer`, when not 0, fixes the receive buffer of the accepted sockets, so that
     // the kernel does not take in more and more of what the host leaves unread. `backlog` is
     // the length of the queue of connections not yet accepted; `family` chooses 127.0.0.1
     // (AF_INET) or ::1 (AF_INET6).
-    explicit LoopbackListener(int receiveBuffer = 0, int backlog = 1, int family = AF_INET)
+    explicit LoopbackListener(int receiveBuffer = 0, int backlog = kQueue, int family = AF_INET)
         : m_fd(socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0))
     {
         if (receiveBuffer > 0)

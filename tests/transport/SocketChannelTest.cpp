@@ -110,9 +110,6 @@ TEST(PollLoop, OtherThreadsEndAWait)
 // ---------------------------------------------------------------------------------------
 // The socket channel
 
-// Connections the tests' listeners queue before they accept.
-constexpr int kQueue = 8;
-
 struct Peer {
     explicit Peer(int fd) : fd(fd) {}
     ~Peer()
@@ -142,7 +139,7 @@ using Received = std::pair<Kind, std::string>;
 
 // A channel connected to a peer socket on an IPv4 loopback listener.
 struct ConnectedChannel {
-    LoopbackListener listener{0, kQueue, AF_INET};
+    LoopbackListener listener;
     Channel owner;
     bool connected = owner.Connect("127.0.0.1", listener.Port());
     Peer peer{listener.Accept()};
@@ -159,7 +156,7 @@ TEST(SocketChannel, ConnectsToIPv4IPv6AndNames)
     const ConnectCase cases[] = {{"127.0.0.1", AF_INET}, {"::1", AF_INET6}, {"localhost", AF_INET}};
     for (const ConnectCase& c : cases) {
         SCOPED_TRACE(c.host);
-        LoopbackListener listener(0, kQueue, c.family);
+        LoopbackListener listener(0, LoopbackListener::kQueue, c.family);
         Channel owner;
         ASSERT_TRUE(owner.Connect(c.host, listener.Port())) << owner.channel.LastError();
         Peer peer(listener.Accept());
@@ -184,8 +181,8 @@ struct FailureCase {
 TEST(SocketChannel, FailedConnectsSayWhy)
 {
     HangGuard guard("failed connects");
-    LoopbackListener closed4(0, kQueue, AF_INET);
-    LoopbackListener closed6(0, kQueue, AF_INET6);
+    LoopbackListener closed4;
+    LoopbackListener closed6(0, LoopbackListener::kQueue, AF_INET6);
     const int free4 = closed4.Port();
     const int free6 = closed6.Port();
     closed4.Close();
@@ -241,7 +238,7 @@ TEST(SocketChannel, WhatEndsAReceive)
 TEST(SocketChannel, ReceiveEndsWhenThePeerCloses)
 {
     HangGuard guard("peer closes");
-    LoopbackListener listener(0, kQueue, AF_INET6);
+    LoopbackListener listener(0, LoopbackListener::kQueue, AF_INET6);
     Channel owner;
     ASSERT_TRUE(owner.Connect("::1", listener.Port()));
     {
@@ -294,7 +291,7 @@ TEST(SocketReads, AFloodIsGatheredOnlyWhenGatheringIsOn)
     constexpr size_t kBlock = 16384;
     for (const Case c : {Case{true, kBlock / 2, CSocketReads::kGatherWait}, Case{false, 1, kWaitForever}}) {
         SCOPED_TRACE(c.gathering ? "gathering" : "not gathering");
-        LoopbackListener listener(0, kQueue, AF_INET);
+        LoopbackListener listener;
         Peer reader(ConnectLoopback(listener.Port()));
         Peer host(listener.Accept());
         CSocketReads reads;
@@ -320,7 +317,7 @@ TEST(SocketReads, AFloodIsGatheredOnlyWhenGatheringIsOn)
 TEST(SocketChannel, BacklogIsFlushedInOrderWhileTheLoopThreadReceives)
 {
     HangGuard guard("backlog");
-    LoopbackListener listener(0, kQueue, AF_INET);
+    LoopbackListener listener;
     Channel owner;
     std::atomic<int> drained{0};
     CEvent drainedEvent(CEvent::Mode::Manual);
@@ -382,7 +379,7 @@ TEST(SocketChannel, OutputQueuedByAnotherThreadIsFlushedByTheLoopThread)
 
 TEST(SocketChannel, SendingOnAClosedChannelFails)
 {
-    LoopbackListener listener(0, kQueue, AF_INET);
+    LoopbackListener listener;
     Channel owner;
     ASSERT_TRUE(owner.Connect("127.0.0.1", listener.Port()));
     owner.channel.Close();

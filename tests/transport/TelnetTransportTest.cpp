@@ -36,8 +36,6 @@ namespace {
 using namespace std::string_literals;
 
 const std::string kCannotConnect = "message: "s + CTransport::kCannotConnect;
-// Connections the hosts played by the tests queue before they accept.
-constexpr int kQueue = 8;
 
 // A session fixture for Telnet: the screen is read while the I/O thread waits for the views
 // (at every notification), so the test's thread can look at it at any time.
@@ -203,7 +201,7 @@ private:
         return send(to, buffer, static_cast<size_t>(n), MSG_NOSIGNAL) == n;
     }
 
-    LoopbackListener m_listener{0, kQueue};
+    LoopbackListener m_listener;
     const int m_peerPort;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
@@ -420,7 +418,7 @@ TEST(TelnetHost, ChosenByteStreams)
     };
     for (const StreamCase& c : cases) {
         SCOPED_TRACE(c.name);
-        LoopbackListener listener(0, kQueue);
+        LoopbackListener listener;
         std::string answers;
         std::thread host([&] {
             const int fd = listener.Accept();
@@ -460,7 +458,7 @@ TEST(TelnetHost, WritesDoubleEvery255)
     };
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(c.name);
-        LoopbackListener listener(0, kQueue);
+        LoopbackListener listener;
         std::string arrived;
         std::thread host([&] {
             const int fd = listener.Accept();
@@ -564,7 +562,7 @@ TEST(TelnetConnect, StopWhileConnectingReturnsAtOnce)
     }
     {
         SCOPED_TRACE("the proxy never greets");
-        LoopbackListener proxy(0, kQueue);
+        LoopbackListener proxy;
         TelnetSession s;
         ASSERT_TRUE(s.Connect({"127.0.0.1", 23, "127.0.0.1", proxy.Port()}));
         const int accepted = proxy.Accept();
@@ -582,7 +580,7 @@ TEST(TelnetConnect, StopWhileConnectingReturnsAtOnce)
 TEST(TelnetConnect, ProxyThatEndsBeforeItsGreetingFails)
 {
     HangGuard guard("proxy ends");
-    LoopbackListener proxy(0, kQueue);
+    LoopbackListener proxy;
     std::string told;
     std::thread ending([&] {
         const int fd = proxy.Accept();
@@ -605,7 +603,7 @@ TEST(TelnetConnect, ProxyThatEndsBeforeItsGreetingFails)
 TEST(TelnetConnect, TypingWhileConnectingStopsTheAttempt)
 {
     HangGuard guard("typing while connecting", std::chrono::seconds(30));
-    LoopbackListener proxy(0, kQueue);
+    LoopbackListener proxy;
     TelnetSession s;
     ASSERT_TRUE(s.Connect({"127.0.0.1", 23, "127.0.0.1", proxy.Port()}));
     EXPECT_FALSE(s.doc.Send("x"));
