@@ -128,7 +128,8 @@ int CSocketChannel::SocketError() const
 
 // The backlog is flushed at every turn as well: a host that keeps sending never lets the wait
 // below come, and would otherwise never get what waits for it. Whatever the socket reported
-// (bytes, room, its end) is taken up by that flush and the read that follows.
+// (bytes, room, its end) is taken up by that flush and the read that follows. A read that
+// drained the socket is followed by a wait, not by another read.
 CSocketChannel::ReceiveResult CSocketChannel::Receive(uint8_t* buffer, size_t size)
 {
     using Kind = ReceiveResult::Kind;
@@ -137,12 +138,15 @@ CSocketChannel::ReceiveResult CSocketChannel::Receive(uint8_t* buffer, size_t si
         if (m_loop.Stopped() || m_state != State::Connected)
             return {Kind::Ended};
         Flush();
-        if (const std::optional<ReceiveResult> read = Read(buffer, size))
-            return *read;
+        if (!m_reads.Drained())
+            if (const std::optional<ReceiveResult> read = Read(buffer, size))
+                return *read;
         if (gatherTimedOut)
             m_reads.NothingCame();
         const CDeadline deadline(m_reads.WaitLimit());
-        switch (m_loop.Wait(m_socket, WatchedEvents(), deadline).wakeup) {
+        const CPollLoop::Wakeup wakeup = m_loop.Wait(m_socket, WatchedEvents(), deadline).wakeup;
+        m_reads.Waited();
+        switch (wakeup) {
         case CPollLoop::Wakeup::Woken:
             return {Kind::Woken};
         case CPollLoop::Wakeup::Stopped:

@@ -9,6 +9,7 @@ void CSocketReads::Attach(int socket)
 {
     m_socket = socket;
     m_gathering = false;
+    m_drained = false;
 }
 
 ssize_t CSocketReads::Read(uint8_t* buffer, size_t size)
@@ -17,6 +18,7 @@ ssize_t CSocketReads::Read(uint8_t* buffer, size_t size)
     do {
         n = recv(m_socket, buffer, size, 0);
     } while (n < 0 && errno == EINTR);
+    m_drained = n < static_cast<ssize_t>(size);
     if (n > 0) {
         const int on = 1;
         setsockopt(m_socket, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);

@@ -14,6 +14,10 @@
 //   an earlier one is unacknowledged; with the usual delayed acknowledgement, a host program
 //   that writes a request in pieces and then waits for the answer (a file transfer's every
 //   turn) would stall about 40 ms each time.
+// - Waiting first: a read that brought fewer bytes than asked for took all the socket had, so
+//   the next one would almost always find nothing; the caller then waits for input before it
+//   reads again (Drained, Waited). A flood then costs a wait and a read per block, without a
+//   read that finds nothing in between.
 //
 // On a socket that is not TCP the options do nothing and reads are plain.
 //
@@ -43,6 +47,11 @@ public:
     std::chrono::milliseconds WaitLimit() const { return m_gathering ? kGatherWait : kWaitForever; }
     // A wait for input brought nothing: a flood being gathered is over.
     void NothingCame();
+    // Whether the last read took all the socket had (fewer bytes than asked for, or none) and
+    // no wait for input has ended since.
+    bool Drained() const { return m_drained; }
+    // A wait for input ended, for whatever reason: the next read may find some.
+    void Waited() { m_drained = false; }
 
 private:
     void Gather(bool on, size_t size);
@@ -50,4 +59,5 @@ private:
     int m_socket = -1;
     bool m_gatherFloods = true;
     bool m_gathering = false;
+    bool m_drained = false;
 };

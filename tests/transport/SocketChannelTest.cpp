@@ -227,6 +227,16 @@ TEST(SocketChannel, WhatEndsAReceive)
     EXPECT_EQ(owner.Receive(), Received(Kind::Received, "abc"));
     sender.join();
 
+    // That read drained the socket, so the next receive waits first, and a wake-up that came
+    // meanwhile ends it; the receive after that reads first, so that wake-ups which keep
+    // coming never hold back what the host sent.
+    send(peer.fd, "def", 3, 0);
+    owner.loop.Wake();
+    EXPECT_EQ(owner.Receive(), Received(Kind::Woken, ""));
+    owner.loop.Wake();
+    EXPECT_EQ(owner.Receive(), Received(Kind::Received, "def"));
+    EXPECT_EQ(owner.Receive(), Received(Kind::Woken, ""));
+
     std::thread aborter([&] { owner.channel.Abort(); });
     EXPECT_EQ(owner.Receive(), Received(Kind::Ended, ""));
     aborter.join();
