@@ -78,7 +78,7 @@ bool CSsh2Transport::ReceiveStep()
 void CSsh2Transport::OnReceived(uint8_t* bytes, size_t n)
 {
     WithCore([&](CSsh2Client& core) { core.Receive({bytes, n}); });
-    m_coreRoom.Set();
+    m_coreRoom.Notify();
     HandleEvents();
     ForwardPending();
 }
@@ -248,6 +248,7 @@ bool CSsh2Transport::Write(const uint8_t* bytes, size_t n)
         return false;
     if (SettingValue(Setting::Local) != 0)
         return true;
+    const CWaitedEvent::Waiting waiting(m_coreRoom);
     size_t sent = 0;
     while (sent < n) {
         size_t taken = 0;
@@ -255,7 +256,7 @@ bool CSsh2Transport::Write(const uint8_t* bytes, size_t n)
             return false;
         sent += taken;
         if (taken == 0 && (OnIoThread() || State() != TransportState::Connected ||
-                           !Site().Ui().Wait(m_coreRoom, kSendStallLimit)))
+                           !Site().Ui().Wait(m_coreRoom.Event(), kSendStallLimit)))
             return false;
     }
     return true;

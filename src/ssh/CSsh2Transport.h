@@ -22,6 +22,7 @@
 // stop of the connection ends a wait for the agent. The settings are read and written under
 // that lock.
 
+#include "platform/CWaitedEvent.h"
 #include "ssh/CSsh2Client.h"
 #include "ssh/ISshSigningKey.h"
 #include "transport/CSocketTransport.h"
@@ -85,7 +86,7 @@ private:
     std::mutex m_outputMutex;   // held from taking the core's output until it was sent
     std::mutex m_coreMutex;     // serializes the calls of the core
     std::optional<CSsh2Client> m_core;   // made by Open under m_coreMutex
-    CEvent m_coreRoom{CEvent::Mode::Auto};   // the core may take more of the user's bytes
+    CWaitedEvent m_coreRoom;   // the core may take more of the user's bytes
     uint32_t m_columns = 0;   // the size the shell was told; under m_coreMutex
     uint32_t m_rows = 0;
     // I/O thread only.

@@ -114,9 +114,10 @@ bool CTransport::IsSettled() const
 
 bool CTransport::WaitUntilIdle(std::chrono::milliseconds timeout)
 {
+    const CWaitedEvent::Waiting waiting(m_progress);
     const CDeadline deadline(timeout);
     while (!IsSettled()) {
-        if (!m_site.Ui().Wait(m_progress, deadline.Left()))
+        if (!m_site.Ui().Wait(m_progress.Event(), deadline.Left()))
             return IsSettled();
     }
     return true;
@@ -124,6 +125,7 @@ bool CTransport::WaitUntilIdle(std::chrono::milliseconds timeout)
 
 bool CTransport::WaitUntilQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout)
 {
+    const CWaitedEvent::Waiting waiting(m_progress);
     const CDeadline deadline(timeout);
     for (;;) {
         if (!WaitUntilIdle(deadline.Left()))
@@ -131,7 +133,7 @@ bool CTransport::WaitUntilQuiet(std::chrono::milliseconds quiet, std::chrono::mi
         if (State() == TransportState::Closed)
             return true;
         const std::chrono::milliseconds left = deadline.Left();
-        if (!m_site.Ui().Wait(m_progress, std::min(quiet, left)))
+        if (!m_site.Ui().Wait(m_progress.Event(), std::min(quiet, left)))
             return quiet <= left;
     }
 }
@@ -155,7 +157,7 @@ void CTransport::Run()
     }
     TransportState connecting = TransportState::Connecting;
     m_state.compare_exchange_strong(connecting, TransportState::Connected);
-    m_progress.Set();
+    m_progress.Notify();
     while (ReceiveStep() && State() != TransportState::Closing)
         Deliver();
     m_state = TransportState::Closing;
@@ -167,7 +169,7 @@ void CTransport::Finish()
 {
     m_state = TransportState::Closed;
     m_site.ConnectionEnded();
-    m_progress.Set();
+    m_progress.Notify();
     m_ended.Set();
 }
 
@@ -184,7 +186,7 @@ void CTransport::Deliver()
     }
     while (PassHoldGate()) {
         if (DeliverWhileOpen() > 0)
-            m_progress.Set();
+            m_progress.Notify();
         if (!IsHeld())
             return;
     }
@@ -204,7 +206,7 @@ size_t CTransport::DeliverWhileOpen()
         m_bytesDelivered += n;
         unsignalled += n;
         if (unsignalled >= kRingSize) {
-            m_progress.Set();
+            m_progress.Notify();
             unsignalled = 0;
         }
     }

@@ -18,6 +18,7 @@
 // must honour, and by the stop event, which also ends the wait at the hold gate.
 
 #include "platform/CEvent.h"
+#include "platform/CWaitedEvent.h"
 #include "transport/CByteRing.h"
 #include "transport/CDeliveryGate.h"
 #include "transport/CPollLoop.h"
@@ -170,7 +171,7 @@ private:
     CEvent m_holdGate{CEvent::Mode::Manual, true};   // open (set) unless held
     CEvent m_stopping{CEvent::Mode::Manual};         // set by Stop, never reset
     CEvent m_ended{CEvent::Mode::Manual};            // set by the I/O thread as its last act
-    CEvent m_progress{CEvent::Mode::Auto};           // connected, a chunk delivered, or the end
+    CWaitedEvent m_progress;                         // connected, a chunk delivered, or the end
     // Bytes put into the ring and bytes delivered from it; put is counted before the bytes
     // become visible, so delivered never exceeds put.
     std::atomic<uint64_t> m_bytesPut{0};

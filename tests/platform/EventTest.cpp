@@ -1,8 +1,9 @@
-// Events: manual and auto reset, timed waits, waiting for the first of several, and the
-// descriptor that other waits poll.
+// Events: manual and auto reset, timed waits, waiting for the first of several, the
+// descriptor that other waits poll, and the wake-up that is set only for registered waiters.
 
 #include "HangGuard.h"
 #include "platform/CEvent.h"
+#include "platform/CWaitedEvent.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,58 @@ TEST(Event, HandleIsReadableWhileSet)
     EXPECT_TRUE(readable());
     event.Reset();
     EXPECT_FALSE(readable());
+}
+
+TEST(WaitedEvent, NotifySetsTheEventOnlyWhileSomeoneWaits)
+{
+    CWaitedEvent progress;
+    progress.Notify();
+    EXPECT_FALSE(progress.Event().Wait(kNoWait));
+    {
+        const CWaitedEvent::Waiting outer(progress);
+        const CWaitedEvent::Waiting inner(progress);   // registrations nest
+        progress.Notify();
+        EXPECT_TRUE(progress.Event().Wait(kNoWait));
+    }
+    progress.Notify();
+    EXPECT_FALSE(progress.Event().Wait(kNoWait));
+}
+
+// A waiter that registers, looks at the condition and then waits is never left waiting for a
+// change that another thread made and notified meanwhile: each round waits for one change, and
+// the changer makes the next only after the waiter has seen the last.
+TEST(WaitedEvent, NoChangeIsMissedBetweenLookAndWait)
+{
+    HangGuard guard("waiters of a changing condition");
+    constexpr int kRounds = 20000;
+    CWaitedEvent changed;
+    CWaitedEvent seen;
+    std::atomic<int> value{0};
+    std::atomic<int> seenValue{0};
+    const auto awaitValue = [](CWaitedEvent& event, std::atomic<int>& counter, int wanted) {
+        const CWaitedEvent::Waiting waiting(event);
+        while (counter.load() < wanted)
+            if (!event.Event().Wait(milliseconds(5000)))
+                return false;
+        return true;
+    };
+    std::thread changer([&] {
+        for (int i = 1; i <= kRounds; ++i) {
+            value.store(i);
+            changed.Notify();
+            if (!awaitValue(seen, seenValue, i))
+                return;
+        }
+    });
+    for (int i = 1; i <= kRounds; ++i) {
+        if (!awaitValue(changed, value, i)) {
+            ADD_FAILURE() << "change " << i << " was missed";
+            break;   // the changer gives up waiting too
+        }
+        seenValue.store(i);
+        seen.Notify();
+    }
+    changer.join();
 }
 
 } // namespace
