@@ -28,9 +28,11 @@ CSsh2Client::Options OptionsFrom(const CSettings& settings)
 
 } // namespace
 
-// The key exchange and the log-in take their time; the system's connect limits apply.
+// The key exchange and the log-in take their time; the system's connect limits apply. Every
+// send is a whole packet, most often a keystroke, which leaves at once as with other SSH
+// clients of an interactive session.
 CSsh2Transport::CSsh2Transport(ITransportSite& site)
-    : CSocketTransport(site, kWaitForever, kReceiveBlock, /*gatherFloods=*/false)
+    : CSocketTransport(site, kWaitForever, kReceiveBlock, {.gatherFloods = false, .noDelay = true})
 {
 }
 

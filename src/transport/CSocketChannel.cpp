@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -99,6 +101,10 @@ bool CSocketChannel::OpenSocket(int family)
     if (fd < 0) {
         m_lastError = errno;
         return false;
+    }
+    if (m_noDelay) {
+        const int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     }
     std::lock_guard lock(m_sendMutex);
     m_socket = fd;

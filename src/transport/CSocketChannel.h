@@ -74,6 +74,10 @@ public:
     ReceiveResult Receive(uint8_t* buffer, size_t size);
     // Whether a flood's reads are gathered (see CSocketReads); before Connect.
     void SetGathering(bool on) { m_reads.SetGathering(on); }
+    // Whether each send leaves at once instead of waiting while an earlier one is not yet
+    // acknowledged (TCP_NODELAY), for a protocol whose every send is a whole message that
+    // the host acts on; before Connect.
+    void SetNoDelay(bool on) { m_noDelay = on; }
     // Sends, or queues what the socket does not take, without a bound; false on a send error
     // or without a connection.
     bool SendBytes(const uint8_t* bytes, size_t n);
@@ -128,6 +132,7 @@ private:
     CPollLoop& m_loop;
     int m_lastError = 0;   // loop thread
     CSocketReads m_reads;   // loop thread
+    bool m_noDelay = false;
     // The socket and its state: written by the loop's thread with the send mutex held; the
     // socket is -1 while the state is Closed.
     int m_socket = -1;

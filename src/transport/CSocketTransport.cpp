@@ -5,10 +5,11 @@
 #include "transport/ITransportSite.h"
 
 CSocketTransport::CSocketTransport(ITransportSite& site, std::chrono::milliseconds connectTimeLimit,
-                                   size_t receiveBlock, bool gatherFloods)
+                                   size_t receiveBlock, SocketUse use)
     : CTransport(site), m_connectTimeLimit(connectTimeLimit), m_received(receiveBlock)
 {
-    m_channel.SetGathering(gatherFloods);
+    m_channel.SetGathering(use.gatherFloods);
+    m_channel.SetNoDelay(use.noDelay);
     // A running transfer learns when what it wrote has left.
     m_channel.SetDrainedCallback([this] {
         if (ITransfer* transfer = Site().Transfer())

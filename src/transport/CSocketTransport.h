@@ -29,6 +29,12 @@
 #include <string>
 #include <vector>
 
+// How a kind of socket connection wants its socket served (see CSocketChannel).
+struct SocketUse {
+    bool gatherFloods = true;   // a flood's reads are gathered
+    bool noDelay = false;       // each send leaves at once
+};
+
 class CSocketTransport : public CTransport {
 public:
     // The most bytes one read takes from the socket, unless the kind of connection says
@@ -53,10 +59,9 @@ public:
 
 protected:
     // `connectTimeLimit` bounds the look-up and connect of Open (kWaitForever: the system's
-    // own limits); `receiveBlock` is the most bytes one read takes; `gatherFloods` whether a
-    // flood's reads are gathered (see CSocketReads).
+    // own limits); `receiveBlock` is the most bytes one read takes.
     CSocketTransport(ITransportSite& site, std::chrono::milliseconds connectTimeLimit,
-                     size_t receiveBlock = kReceiveBlock, bool gatherFloods = true);
+                     size_t receiveBlock = kReceiveBlock, SocketUse use = {});
 
     // I/O thread: `n` bytes from the host, which may be changed in place; what is to be
     // shown goes into the ring with PutReceived.
