@@ -37,7 +37,7 @@ public:
     // The most bytes one read takes: the core takes any amount, and a large read takes in
     // many packets for one turn of the loop. A flood's reads are not gathered: measured
     // against OpenSSH's server, a shell's flood of output arrived 4-14% sooner when each read
-    // was taken as soon as it came, at about 50% more processor time.
+    // was taken as soon as it came, at the cost of more processor time.
     static constexpr size_t kReceiveBlock = 32768;
     static constexpr const char* kHostChanged =
         "Connection host changed. You need to save the settings and restart the connection for new settings to be "

@@ -4,7 +4,8 @@
 // ends any wait and its Wake makes Receive return Woken. What the socket does not take at
 // once is queued in a backlog, which the loop's thread flushes whenever the socket can take
 // more (at every Receive, and while it waits there: it then watches the socket for room).
-// Reads go through CSocketReads: gathered under a flood unless turned off, acknowledged at once.
+// Reads go through CSocketReads: gathered under a flood unless turned off, acknowledged at once,
+// and a read that drained the socket is followed by a wait rather than by another read.
 //
 // The backlog is bounded, so that a host that never reads cannot make it grow without end.
 // Sends from the loop's thread never wait (that thread is the one that empties the backlog):
